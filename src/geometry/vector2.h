@@ -1,0 +1,27 @@
+// Plain value types of positions and directions, shared by every room.
+#pragma once
+
+#include <numbers>
+
+constexpr double PI = std::numbers::pi;
+
+// Marks a direction that is not known; never a valid angle (|valid| <= 10 pi).
+constexpr double DIR_ERR = 20.0 * PI;
+
+// Field position or velocity, metres (per cycle).
+struct Vector2 {
+    double x;
+    double y;
+};
+
+// Distance and direction (radians) relative to the body, or a velocity against a line of sight.
+struct PolarVector {
+    double dist;
+    double dir;
+};
+
+constexpr double deg_to_rad(double d) { return d * PI / 180.0; }
+constexpr double rad_to_deg(double r) { return r * 180.0 / PI; }
+
+// A direction is unknown when it lies within 0.001 of DIR_ERR.
+inline bool is_dir_err(double a) { return a - DIR_ERR < 0.001 && DIR_ERR - a < 0.001; }

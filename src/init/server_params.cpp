@@ -1,0 +1,3 @@
+#include "init/server_params.h"
+
+ServerParams server_params;

@@ -1,0 +1,5 @@
+// Placing a view change or a say text in its slot for this cycle.
+#pragma once
+
+int request_change_view(int width, int quality);  // 1 placed, 0 refused
+int request_say(const char *text);                // as "team cycle ?text"; 1 placed, 0 refused

@@ -1,0 +1,43 @@
+// One pending command per kind per cycle: body, neck, view and voice.
+#pragma once
+
+enum CommandType : int {
+    CMD_NONE = 0,
+    CMD_MOVE = 1,
+    CMD_DASH = 2,
+    CMD_KICK = 3,
+    CMD_TURN = 4,
+    CMD_TURN_NECK = 5,
+    CMD_CATCH = 6,
+    CMD_CHANGE_VIEW = 7,
+    CMD_SAY = 8,
+};
+
+enum ViewWidth : int { VIEW_NARROW = 0, VIEW_NORMAL = 1, VIEW_WIDE = 2 };
+enum ViewQuality : int { VIEW_HIGH = 0, VIEW_LOW = 1 };
+
+constexpr int SAY_TEXT_SIZE = 4096;
+
+// Angles in radians; the sender prints degrees.
+struct CommandSlot {
+    int type;  // CommandType; CMD_NONE = empty
+    double kick_power;
+    double kick_direction;
+    double dash_power;
+    double turn_moment;
+    double neck_angle;
+    double move_x;
+    double move_y;
+    double catch_direction;
+    int view_width;
+    int view_quality;
+    char say_text[SAY_TEXT_SIZE];
+    int sent_time;
+};
+
+struct CommandSlots {
+    CommandSlot body_slot;  // move, dash, kick, turn, catch
+    CommandSlot neck_slot;  // turn_neck
+    CommandSlot view_slot;  // change_view
+    CommandSlot say_slot;   // say
+};

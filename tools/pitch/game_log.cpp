@@ -27,7 +27,7 @@ std::string show_line(const Pitch& p) {
   append_r4(s, p.ball.vel.x), s += ' ', append_r4(s, p.ball.vel.y), s += ')';
   for (const Player& pl : p.players) {
     unsigned state = 0;
-    if (pl.active) state = kStateOnField | pl.state | (pl.goalie ? kStateGoalie : 0);
+    if (pl.active) state = kStateOnField | pl.state | (pl.goalie ? static_cast<unsigned>(kStateGoalie) : 0u);
     char head[64];
     std::snprintf(head, sizeof head, " ((%c %d) %d 0x%x ", pl.side == kLeft ? 'l' : 'r', pl.unum, pl.type, state);
     s += head;

@@ -9,7 +9,7 @@
 UdpPeer open_peer(const char *address)
 {
     UdpPeer peer;
-    peer.fd = socket(AF_INET, SOCK_DGRAM, 0);
+    peer.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (peer.fd < 0)
         return peer;
     sockaddr_in a{};

@@ -7,6 +7,7 @@
 #include "init/team_config.h"
 #include "log/run_statistics.h"
 #include "skills/command_requests.h"
+#include "skills/primitives.h"
 #include "support/agent_link.h"
 #include "support/world_fixture.h"
 #include "world/world_state.h"
@@ -180,4 +181,15 @@ TEST_F(CommandSlotsTest, FailedBodyDoesNotKeepTheNeckBack)
     world.slots.neck_slot.type = CMD_NONE;
     EXPECT_EQ(send_body_and_neck(), 0) << "empty slots are not sends";
     EXPECT_EQ(run_stats.sent[CNT_NONE], 0u);
+}
+
+TEST_F(CommandSlotsTest, FirstBodyCommandOfACycleIsTheOneSent)
+{
+    world.self.effort = 1.0;
+    world.self.speed = 0.0;
+    EXPECT_EQ(dash(30), 1);
+    EXPECT_EQ(dash(80), 0);
+    EXPECT_EQ(turn(PI / 4), 0);
+    EXPECT_EQ(send_body_and_neck(), 1);
+    EXPECT_EQ(sent_by_agent(link), std::vector<std::string>{"(dash 30.000000)\n"});
 }

@@ -1,49 +1,36 @@
 #include "support/intake_driver.h"
 
 #include <cstring>
+#include <sys/time.h>
 
-#include "net/message_parser.h"
-#include "net/udp_transport.h"
-#include "world/body_model.h"
-#include "world/self_localisation.h"
-#include "world/world_state.h"
+#include "init/team_config.h"
+#include "sensoric/sensor_intake.h"
 
-namespace {
-
-char buffer[RECEIVE_BUFFER_SIZE + 1];
-SensorRecord record;
-
-// The receive loop's rule for a see: not older than the cycle and newer than the last see, or
-// any see while the clock stands.
-bool see_is_folded_in(int t)
+void open_intake(IntakeLink &intake)
 {
-    int last = world.field.see_time < 0 ? 0 : world.field.see_time;
-    return (t >= world.self.body_time && t > last) || world.clock_stopped;
+    std::strcpy(team_config.team_name, TEST_TEAM);
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGALRM, &ignore, &intake.saved_alarm);
+    intake.link = open_agent_link();
 }
 
-void take_sense_body(const SenseBodyInfo &body)
+void close_intake(IntakeLink &intake)
 {
-    world.same_time_count = body.time == world.self.body_time ? world.same_time_count + 1 : 0;
-    world.clock_stopped = world.same_time_count > 1;
-    process_sense_body(body);
+    itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &intake.saved_alarm, nullptr);
+    close_agent_link(intake.link);
 }
 
-}  // namespace
-
-int deliver(const char *text)
+int deliver_batch(const IntakeLink &intake, std::initializer_list<const char *> texts)
 {
-    std::size_t n = std::strlen(text);
-    if (n > RECEIVE_BUFFER_SIZE)
-        n = RECEIVE_BUFFER_SIZE;
-    std::memcpy(buffer, text, n);
-    buffer[n] = '\0';
-    if (!parse_message(buffer, record, TEST_TEAM))
-        return -1;
-    if (record.kind == SENSOR_SENSE_BODY)
-        take_sense_body(record.sense_body);
-    else if (record.kind == SENSOR_SEE && see_is_folded_in(record.see.time))
-        process_see(record.see);
-    return record.kind;
+    for (const char *t : texts)
+        if (!peer_send(intake.link.server, intake.link.agent_port, t))
+            return -1;
+    return receive_sensor_batch();
 }
 
-const SensorRecord &last_record() { return record; }
+int deliver(const IntakeLink &intake, const char *text) { return deliver_batch(intake, {text}); }
+
+const SensorRecord &last_record() { return sensor_slots.records[sensor_slots.current]; }

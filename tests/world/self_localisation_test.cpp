@@ -205,7 +205,9 @@ TEST(SelfLocalisation, NeckAngleAndTurnMeasurement)
 
 // A player at a known pose gets the see the server would send; the pose derived from it is
 // exact for exact numbers and within what quantisation and truncation allow otherwise.
-TEST(SelfLocalisation, AccuracyOnGeneratedSees)
+using SelfLocalisationIntake = WorldIntakeTest;
+
+TEST_F(SelfLocalisationIntake, AccuracyOnGeneratedSees)
 {
     struct Pose {
         double x, y, body, neck;
@@ -236,7 +238,8 @@ TEST(SelfLocalisation, AccuracyOnGeneratedSees)
                 setup.view_width = p.width;
                 setup.mode = mode;
                 ASSERT_GT(write_see(text, sizeof text, 5, setup), 0);
-                ASSERT_EQ(deliver(text), SENSOR_SEE);
+                ASSERT_EQ(deliver(text), 1);
+                ASSERT_EQ(last_record().kind, SENSOR_SEE);
                 ASSERT_EQ(world.field.see_time, 5);
 
                 // What the agent should find, in its own field frame.

@@ -254,3 +254,30 @@ TEST(CycleTimerEvents, HandlersAreInstalledWithRestartAndTheAlarmSelfBlocked)
     for (int i = 0; i < 3; ++i)
         sigaction(signals[i], &saved[i], nullptr);
 }
+
+TEST_F(CycleTimerTest, TheTimerSignalRunsTheHandlerThatSends)
+{
+    struct sigaction saved[2];
+    sigaction(SIGTERM, nullptr, &saved[0]);
+    sigaction(SIGINT, nullptr, &saved[1]);
+    ASSERT_EQ(init_events(), 0);
+
+    fill_cycle(false, false, true, true);
+    decision_enabled = 0;  // the follow-up alarm of a cycle
+    ASSERT_EQ(Set_timer(1000), 1);
+    std::string first, second;
+    ASSERT_TRUE(peer_receive(link.server, first, 5000));
+    ASSERT_TRUE(peer_receive(link.server, second, 5000));
+    EXPECT_EQ(first, VIEW);
+    EXPECT_EQ(second, SAY);
+    EXPECT_EQ(decision_enabled, 1);
+
+    itimerval armed{};
+    getitimer(ITIMER_REAL, &armed);
+    EXPECT_EQ(armed.it_interval.tv_usec, safety_period_us()) << "the handler re-armed the timer";
+
+    itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGTERM, &saved[0], nullptr);
+    sigaction(SIGINT, &saved[1], nullptr);
+}

@@ -206,7 +206,7 @@ void change_mode(Pitch& p, PlayMode m) {
   }
   p.stuck_ref = p.ball.pos;
   p.stuck_steps = 0;
-  p.step_modes.push_back(m);
+  p.step_modes.emplace_back(p.time, m);
   if (m.kind != ModeKind::AfterGoal) referee_say(p, mode_text(m));
 }
 

@@ -223,8 +223,13 @@ void udp_poll(UdpServer& s, Pitch& p, int64_t timeout_ns) {
       int known = -1;
       for (size_t c = 0; c < s.clients.size(); ++c)
         if (s.clients[c].fd >= 0 && same_addr(s.clients[c].addr, from)) known = static_cast<int>(c);
-      if (known >= 0) handle_player_datagram(p, s.clients[known].player, text);
-      else handle_new_address(s, p, from, text);
+      if (known < 0) {
+        handle_new_address(s, p, from, text);
+      } else if (p.players[s.clients[known].player].version >= 8) {
+        reply_from_init(s, from, "(error only_init_allowed_on_init_port)");
+      } else {
+        handle_player_datagram(p, s.clients[known].player, text);  // v6 may use the init port
+      }
     }
   }
 }

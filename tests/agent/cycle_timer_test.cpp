@@ -15,26 +15,16 @@
 
 namespace {
 
-// The interval timer's signal is ignored, so an armed timer never ends the test binary.
 class CycleTimerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        set_test_server_params();
-        reset_test_world();
-        run_stats = RunStatistics{};
-        std::strcpy(team_config.team_name, "Blue");
+        reset_runtime_world();
         world.self.body_time = 12;
-        struct sigaction ignore{};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGALRM, &ignore, &saved_alarm);
         link = open_agent_link();
     }
     void TearDown() override
     {
-        itimerval off{};
-        setitimer(ITIMER_REAL, &off, nullptr);
-        sigaction(SIGALRM, &saved_alarm, nullptr);
         close_agent_link(link);
         Unblock_sig();
     }
@@ -62,8 +52,8 @@ protected:
         }
     }
 
+    IgnoredTimer quiet_timer;
     AgentLink link;
-    struct sigaction saved_alarm{};
 };
 
 constexpr const char *DASH = "(dash 60.000000)\n";

@@ -74,6 +74,9 @@ void control_view()
     const SelfState &me = world.self;
     if (ball.time == me.body_time)
         world.decision.last_ball_conf = ball.conf;
+    // A forgotten ball's distance means nothing; the search for it sets its own view.
+    if (ball.time == TIME_EMPTY)
+        return;
     double v = is_dir_err(ball.vdir) ? sp.ball_decay * sp.ball_speed_max : ball.vel;
     double d = ball.dist;
     bool goalie = me.is_goalie;

@@ -98,6 +98,12 @@ TEST(ViewControl, ConfidenceIsTakenOnlyFromASightingThisCycle)
     b.conf = 2;
     control_view();
     EXPECT_EQ(world.decision.last_ball_conf, 5);
+
+    // A ball not in memory leaves the width as it is.
+    world.slots.view_slot.type = CMD_NONE;
+    empty_ball(world.field.ball);
+    control_view();
+    EXPECT_EQ(requested_width(), NONE);
 }
 
 TEST(NeckControl, LooksWhereTheBallWillBeAfterTheBodyCommand)

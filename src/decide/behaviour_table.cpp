@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "behaviours/passing.h"
 #include "world/world_state.h"
 
 namespace {
@@ -42,6 +43,11 @@ constexpr std::array<const char *, BEHAVIOUR_COUNT> names = {
 
 // One row per behaviour whose action exists, in the order of the names above.
 const BehaviourEntry behaviour_table[] = {
+    {BH_PASS, pass, "pass", describe_pass},
+    {BH_PASS_TO_STD_CENTER, pass_to_std_center, "pass to std center", describe_pass},
+    {BH_PASS_TO_STD_WING, pass_to_std_wing, "pass to std wing", describe_pass},
+    {BH_RUN_FOR_ON_GO, run_for_on_go, "run for on go", nullptr},
+    {BH_RECEIVE_PASS, receive_pass, "receive pass", nullptr},
     {BH_NONE, nullptr, "", nullptr},
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "behaviours/marking.h"
 #include "behaviours/passing.h"
 #include "world/world_state.h"
 
@@ -48,6 +49,9 @@ const BehaviourEntry behaviour_table[] = {
     {BH_PASS_TO_STD_WING, pass_to_std_wing, "pass to std wing", describe_pass},
     {BH_RUN_FOR_ON_GO, run_for_on_go, "run for on go", nullptr},
     {BH_RECEIVE_PASS, receive_pass, "receive pass", nullptr},
+    {BH_ATTACK_PLAYER, attack_player, "attack player", describe_marking},
+    {BH_COVER_GATE, cover_gate, "cover gate", nullptr},
+    {BH_COVER_ZONE, cover_zone, "cover zone", describe_zone},
     {BH_NONE, nullptr, "", nullptr},
 };
 

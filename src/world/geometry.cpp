@@ -173,6 +173,11 @@ double triangle_angle(double a, double b, double c)
     if (std::fabs(b) < 0.001)
         return 0.0;
     double d = a * std::sin(normalize_angle(c)) / b;
+    if (!std::isfinite(d))
+        return 0.0;
+    // Folding by steps of 2 never ends for huge |d|; fmod lands in the same last step exactly.
+    if (std::fabs(d) >= 3.0)
+        d = std::fmod(d, 2.0);
     while (std::fabs(d) >= 1.0) {
         if (std::fabs(std::fabs(d) - 1.0) < 0.001)
             d += (d >= 0.0) ? 0.01 : -0.01;

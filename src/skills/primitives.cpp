@@ -1,0 +1,89 @@
+#include "skills/primitives.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "init/server_params.h"
+#include "world/geometry.h"
+#include "world/world_state.h"
+
+namespace {
+
+constexpr double MIN_TURN = deg_to_rad(1.0);
+
+// Any NaN or infinity would reach the server as garbage text.
+bool valid_number(double v) { return std::isfinite(v); }
+
+bool body_slot_free() { return world.slots.body_slot.type == CMD_NONE; }
+
+}  // namespace
+
+int turn(double moment)
+{
+    if (!body_slot_free() || !valid_number(moment) || std::fabs(moment) < MIN_TURN)
+        return 0;
+    CommandSlot &s = world.slots.body_slot;
+    s.turn_moment = normalize_angle(moment);
+    s.type = CMD_TURN;
+    return 1;
+}
+
+int dash(double power)
+{
+    if (!body_slot_free() || !valid_number(power) || std::fabs(power) < 0.001)
+        return 0;
+    const ServerParams &sp = server_params;
+    const SelfState &me = world.self;
+    double p = std::clamp(power, sp.minpower, sp.maxpower);
+    // The cap adds the magnitudes as if the dash were along the current motion.
+    double drift = me.speed * sp.player_decay;
+    if (std::fabs(p) * me.effort * sp.dash_power_rate + drift > sp.player_speed_max) {
+        double capped = (sp.player_speed_max - drift) / (sp.dash_power_rate * me.effort);
+        p = std::clamp(p < 0.0 ? -capped : capped, sp.minpower, sp.maxpower);
+    }
+    CommandSlot &s = world.slots.body_slot;
+    s.dash_power = p;
+    s.type = CMD_DASH;
+    return 1;
+}
+
+int move(double x, double y)
+{
+    if (!body_slot_free() || !valid_number(x) || !valid_number(y) || x < -52.5 || x > 52.5 || y < -34.0 ||
+        y > 34.0)
+        return 0;
+    if (world.decision.current_behaviour == BH_GOALIE_AFTER_CATCH_BALL &&
+        ++world.goalie_moves_used > server_params.goalie_max_moves)
+        return 0;
+    CommandSlot &s = world.slots.body_slot;
+    s.move_x = x;
+    s.move_y = y;
+    s.type = CMD_MOVE;
+    return 1;
+}
+
+int catch_ball(double direction)
+{
+    if (!body_slot_free() || !valid_number(direction) || world.catch_ban_left > 0 ||
+        world.field.play_mode != PM_PLAY_ON)
+        return 0;
+    world.catch_ban_left = server_params.catch_ban_cycle;
+    CommandSlot &s = world.slots.body_slot;
+    s.catch_direction = normalize_angle(direction);
+    s.type = CMD_CATCH;
+    return 1;
+}
+
+int turn_neck(double angle)
+{
+    if (world.slots.neck_slot.type != CMD_NONE || !valid_number(angle) || std::fabs(angle) < MIN_TURN)
+        return 0;
+    const ServerParams &sp = server_params;
+    double neck = world.self.neck_angle;
+    double a = std::clamp(angle, sp.minneckmoment, sp.maxneckmoment);
+    a = std::clamp(neck + a, sp.minneckang, sp.maxneckang) - neck;
+    CommandSlot &s = world.slots.neck_slot;
+    s.neck_angle = normalize_angle(a);
+    s.type = CMD_TURN_NECK;
+    return 1;
+}

@@ -68,30 +68,6 @@ PlayerState *nearest_opp_in_arc(double lo, double hi, double dmin, double dmax)
     return b->dist < a->dist ? b : a;
 }
 
-// The opponent that blocks the lane to point q of a receiver at t, or none. The sector runs
-// from the receiver's direction, widened by a quarter of the angle away from the point, to
-// the point's direction, on whichever side of the receiver the point lies.
-PlayerState *lane_opponent(PolarVector t, PolarVector q)
-{
-    double diff = normalize_angle(q.dir - t.dir);
-    double widen = std::fabs(diff) / 4.0;
-    double lo, hi;
-    if (diff >= 0.0) {
-        lo = t.dir - widen;
-        hi = t.dir + diff;
-    } else {
-        lo = t.dir + diff;
-        hi = t.dir + widen;
-    }
-    if (lo < -PI) {
-        lo += 2.0 * PI;
-        hi += 2.0 * PI;
-    }
-    double dmin = std::max(std::min(t.dist, q.dist), server_params.kickable_margin);
-    double dmax = std::max(t.dist, q.dist);
-    return nearest_opp_in_arc(lo, hi, dmin, dmax);
-}
-
 // The own goal centre relative to the body: as remembered, or worked out from its position.
 PolarVector own_goal_rel()
 {
@@ -119,6 +95,29 @@ GridShape grid_for(double x)
 }
 
 }  // namespace
+
+// The sector runs from the receiver's direction, widened by a quarter of the angle away from
+// the point, to the point's direction, on whichever side of the receiver the point lies.
+PlayerState *pass_lane_opponent(PolarVector t, PolarVector q)
+{
+    double diff = normalize_angle(q.dir - t.dir);
+    double widen = std::fabs(diff) / 4.0;
+    double lo, hi;
+    if (diff >= 0.0) {
+        lo = t.dir - widen;
+        hi = t.dir + diff;
+    } else {
+        lo = t.dir + diff;
+        hi = t.dir + widen;
+    }
+    if (lo < -PI) {
+        lo += 2.0 * PI;
+        hi += 2.0 * PI;
+    }
+    double dmin = std::max(std::min(t.dist, q.dist), server_params.kickable_margin);
+    double dmax = std::max(t.dist, q.dist);
+    return nearest_opp_in_arc(lo, hi, dmin, dmax);
+}
 
 const std::array<PassZoneRow, PASS_ZONE_ROWS + 1> pass_zone_table{{
     {Z1, Z2, -0.1, 0},   {Z1, Z1, -0.05, 0},  {Z1, Z3, 0.05, 0},   {Z1, Z5, 0.07, 0},
@@ -410,7 +409,7 @@ double evaluate_receiver(int i, PassPlan &plan)
                 double run = polar_sub(Q, T).dist;
                 if (Q.dist < run + psm)
                     continue;
-                if (lane_opponent(T, Q))
+                if (pass_lane_opponent(T, Q))
                     continue;
                 double s = rate_pass_point(Q, T, run);
                 if (s >= best) {
@@ -426,7 +425,7 @@ double evaluate_receiver(int i, PassPlan &plan)
             if (corridor_clear(A.x, A.y, G.x)) {
                 double run = polar_sub(L, T).dist;
                 double s = rate_pass_point(L, T, run);
-                if (const PlayerState *o = lane_opponent(T, L)) {
+                if (const PlayerState *o = pass_lane_opponent(T, L)) {
                     // How central the opponent stands in the lane, measured from the mid
                     // direction of the shorter arc between receiver and point.
                     double mid = normalize_angle(L.dir - T.dir) >= 0 ? angle_bisector(T.dir, L.dir)

@@ -12,6 +12,8 @@ double rate_pass_point(PolarVector point, PolarVector receiver, double run);
 double pass_end_speed(PolarVector target, PolarVector receiver, int age);
 PolarVector lead_point(double x, double y);
 int corridor_clear(double x, double y, double lead_x);
+// The nearest opponent in the lane from the receiver at t to the point q, or none.
+PlayerState *pass_lane_opponent(PolarVector t, PolarVector q);
 
 // The pass value weighed by the choice in play: the best score of choose_pass.
 double pass_value();

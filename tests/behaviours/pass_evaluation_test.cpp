@@ -202,6 +202,31 @@ TEST(PassEvaluation, LeadPointAndCorridor)
     EXPECT_EQ(corridor_clear(10, 15, 25), 1);
 }
 
+TEST(PassEvaluation, LaneOpponentOnEitherSideOfTheReceiver)
+{
+    struct Case {
+        Vector2 q, opp;
+        bool found;
+    } cases[] = {
+        {{10, 5}, {10.5, 2}, true},      // point counter-clockwise of the receiver
+        {{10, -5}, {10.5, -2}, true},    // and clockwise
+        {{10, 5}, {10.5, -2}, false},    // beyond the widened side
+        {{10, 5}, {10.6, -1.06}, true},  // within the quarter widening
+        {{10, -5}, {10.6, 1.06}, true},
+        {{10, 5}, {5, 1}, false},        // nearer than receiver and point
+        {{10, 5}, {12, 6}, false},       // farther than both
+        {{-11.9, -1.7}, {-11, 0}, true}, // receiver and point behind, either side of pi
+    };
+    for (const Case &c : cases) {
+        reset_test_world();
+        place_self(0, 0, 0);
+        Vector2 t_pos = c.q.x > 0 ? Vector2{10, 0} : Vector2{-9.9, 1.4};
+        add_opp(3, c.opp.x, c.opp.y);
+        bool found = pass_lane_opponent(rel(t_pos.x, t_pos.y), rel(c.q.x, c.q.y)) != nullptr;
+        EXPECT_EQ(found, c.found) << c.q.x << "," << c.q.y << " opp " << c.opp.x << "," << c.opp.y;
+    }
+}
+
 namespace {
 
 // A passer in the centre whose passes into the right wing (Z5 -> Z9) reach the top score

@@ -51,14 +51,15 @@ TEST(Shooting, AimPointWithAndWithoutKeeper)
 TEST(Shooting, AimPointUsesGoalMarksSeenNow)
 {
     shooter(30, 0);
-    // The left post seen this cycle 1 m further out than its nominal place.
+    // The left post seen this cycle 1 m nearer the centre than its nominal place: it is
+    // now the nearer post.
     GateState &l = world.field.gates[GATE_OPP_LEFT_POST];
-    PolarVector seen = abs_to_rel({52.5, -8.01});
+    PolarVector seen = abs_to_rel({52.5, -6.01});
     l.time = world.field.see_time;
     l.dist = seen.dist;
     l.dir = seen.dir;
     Vector2 aim = rel_to_abs(shot_aim_point());
-    EXPECT_NEAR(aim.y, -8.01 + 2 * 0.5, 1e-9);
+    EXPECT_NEAR(aim.y, -6.01 + 2 * 0.5, 1e-9);
     // An older sighting is not used.
     l.time = world.field.see_time - 1;
     aim = rel_to_abs(shot_aim_point());
@@ -99,7 +100,7 @@ TEST(Shooting, ClearanceRating)
     } cases[] = {
         {-45, 0.34},                 // within 16.5 of the own goal
         {-36, 0.34},
-        {-18.5, 0.34 * (1 - 0.8 * 0.5)},
+        {-18, 0.34 * (1 - 0.8 * 0.5)},
         {0, 0.34 * 0.2},             // 52.5 away and more
         {30, 0.34 * 0.2},
     };

@@ -171,7 +171,56 @@ PassWeights pass_role_weights(int role, double x)
     }
 }
 
-double rate_pass_point(PolarVector P, PolarVector R, double run)
+namespace {
+
+struct OppView {
+    double dist, dir;  // relative to the body
+    double x, y;       // the same in body-relative Cartesian form
+    int goalie;
+};
+
+// What the rating of every point shares within one decision step.
+struct PassContext {
+    int n_opps;
+    std::array<OppView, MAX_OPPS> opps;
+    int keeper_known;
+    double keeper_x, keeper_y;
+    PolarVector own_goal;
+    PolarVector opp_goal;
+    int role;
+    PassWeights weights;
+    double shot_aim_dir;
+    double slow_down;  // ball travel from player_speed_max down to the receiver's pace
+    double longest_reach;  // no kick carries the ball farther
+};
+
+void make_context(PassContext &c)
+{
+    const ServerParams &sp = server_params;
+    const SelfState &me = world.self;
+    c.n_opps = world.field.view_opps;
+    for (int i = 0; i < c.n_opps; ++i) {
+        const PlayerState &o = world.field.opps[i];
+        c.opps[i] = {o.dist, o.dir, o.dist * std::cos(o.dir), o.dist * std::sin(o.dir), o.goalie};
+    }
+    c.keeper_known = 0;
+    if (const PlayerState *K = find_opp_goalie()) {
+        c.keeper_known = 1;
+        c.keeper_x = K->dist * std::cos(K->dir);
+        c.keeper_y = K->dist * std::sin(K->dir);
+    }
+    c.own_goal = own_goal_rel();
+    c.opp_goal = goal_mark(GATE_OPP).rel;
+    c.role = own_role();
+    c.weights = pass_role_weights(c.role, me.x);
+    c.shot_aim_dir = me.x >= 31.5 && !me.is_goalie ? shot_aim_point().dir : 0.0;
+    c.slow_down = travel_between(sp.player_speed_max, sp.player_speed_max * sp.player_decay);
+    double fastest = travel_between(sp.ball_speed_max, sp.player_speed_max);
+    c.longest_reach = std::max(travel_between(sp.ball_speed_max, sp.player_speed_max * sp.player_decay),
+                               1.1 * std::max(fastest, 3.3 * sp.player_speed_max));
+}
+
+double rate_point(const PassContext &c, PolarVector P, PolarVector R, double run)
 {
     // Without the body direction nothing can be placed on the field: no progress, no score.
     if (!body_dir_known() || is_dir_err(P.dir) || is_dir_err(R.dir))
@@ -180,18 +229,9 @@ double rate_pass_point(PolarVector P, PolarVector R, double run)
     const SelfState &me = world.self;
     const double psm = sp.player_speed_max;
 
-    double reach = std::max(best_kick_reach(P.dir, psm), 3.3 * psm);
-    double long_reach = std::max(best_kick_reach(P.dir, psm * sp.player_decay), 1.1 * reach);
-
+    // The checks that need no kick evaluation come first.
     Vector2 G = rel_to_abs(P);
-    PolarVector p_to_r = polar_sub(R, P);
-    double d_rp = p_to_r.dist;
-    double M = std::max(P.dist, R.dist);
-    double u = std::min(d_rp, M * psm / sp.ball_speed_max);
-    u = std::clamp(u * (1 + 0.25 * (1 - ramp(G.x, 0, 52.5))), 8.0, 15.0);
-    double D = 1 - 0.33 * ramp(G.x, 0, 42);
-
-    if (P.dist > long_reach || P.dist < 3 * psm || me.x - G.x > long_reach)
+    if (P.dist < 3 * psm || P.dist > c.longest_reach)
         return 0.0;
     if (in_rectangle(G.x, G.y, -52.5, -PENALTY_HALF_WIDTH, OWN_PENALTY_X, PENALTY_HALF_WIDTH))
         return 0.0;
@@ -199,10 +239,29 @@ double rate_pass_point(PolarVector P, PolarVector R, double run)
         return 0.0;
     if (me.x > 31.5 && std::fabs(me.y) > 20.4 && me.x > G.x && std::fabs(me.y) < std::fabs(G.y))
         return 0.0;
+    if (angle_between(P.dir, c.own_goal.dir) < PI / 4 && c.own_goal.dist < 26.25)
+        return 0.0;  // toward the own goal, and close to it
+
+    // The reach down to the receiver's pace extends the reach down to full running speed.
+    double to_run = best_kick_reach(P.dir, psm);
+    double to_pace = to_run > 0 ? to_run + c.slow_down : best_kick_reach(P.dir, psm * sp.player_decay);
+    double reach = std::max(to_run, 3.3 * psm);
+    double long_reach = std::max(to_pace, 1.1 * reach);
+    if (P.dist > long_reach || me.x - G.x > long_reach)
+        return 0.0;
+
+    const double px = P.dist * std::cos(P.dir);
+    const double py = P.dist * std::sin(P.dir);
+    PolarVector p_to_r = polar_sub(R, P);
+    double d_rp = p_to_r.dist;
+    double M = std::max(P.dist, R.dist);
+    double u = std::min(d_rp, M * psm / sp.ball_speed_max);
+    u = std::clamp(u * (1 + 0.25 * (1 - ramp(G.x, 0, 52.5))), 8.0, 15.0);
+    double D = 1 - 0.33 * ramp(G.x, 0, 42);
 
     double gk = 0.0;
-    if (const PlayerState *K = find_opp_goalie()) {
-        double k = polar_sub(P, rel_of(*K)).dist;
+    if (c.keeper_known) {
+        double k = std::sqrt((px - c.keeper_x) * (px - c.keeper_x) + (py - c.keeper_y) * (py - c.keeper_y));
         if (k < d_rp)
             return 0.0;
         gk = 0.5 * (1 - ramp(k - d_rp, 0, 3 * psm));
@@ -212,30 +271,30 @@ double rate_pass_point(PolarVector P, PolarVector R, double run)
     double safety_sum = 0.0;
     double m1 = 2.0, m2 = 2.0;
     int count = 0;
-    const int n_opps = world.field.view_opps;
-    for (int i = 0; i < n_opps; ++i) {
-        const PlayerState &o = world.field.opps[i];
-        PolarVector O = rel_of(o);
-        PolarVector p_to_o = polar_sub(O, P);
-        double e = std::max(p_to_o.dist - D * run, 2 * sp.player_size);
+    const double lane_power = 1 + 0.4 * (1 - sp.ball_decay);
+    for (int i = 0; i < c.n_opps; ++i) {
+        const OppView &o = c.opps[i];
+        const double ox = o.x - px, oy = o.y - py;
+        double e = std::max(std::sqrt(ox * ox + oy * oy) - D * run, 2 * sp.player_size);
         if (e < u) {
             ++near;
             if (o.goalie) {
                 safety_sum += 2 - 2 * e / (P.dist + sp.player_size);
             } else {
-                double w = angle_between(p_to_o.dir, p_to_r.dir);
+                double w = angle_between(std::atan2(oy, ox), p_to_r.dir);
                 safety_sum += 1 - std::exp(-1.8 * e / (sp.player_size + u)) - 0.3 * w / PI;
             }
         }
-        double a = angle_between(O.dir, P.dir);
-        if (a <= PI / 4 && (e <= D * d_rp || O.dist <= M)) {
+        double a = angle_between(o.dir, P.dir);
+        if (a <= PI / 4 && (e <= D * d_rp || o.dist <= M)) {
             if (o.goalie)
-                a = std::max(0.0, a - sp.catchable_area_l / (O.dist + sp.player_size));
-            if (O.dist * std::fabs(std::sin(a)) < sp.kickable_margin && O.dist < std::min(P.dist, R.dist))
+                a = std::max(0.0, a - sp.catchable_area_l / (o.dist + sp.player_size));
+            double sin_a = std::fabs(std::sin(a));
+            if (o.dist * sin_a < sp.kickable_margin && o.dist < std::min(P.dist, R.dist))
                 return 0.0;
-            double along = std::fabs(O.dist * std::cos(a));
-            double across = std::fabs(O.dist * std::sin(a)) * (1 + 0.2 * ramp(P.dist, along, along + reach));
-            double margin = across - std::pow(along, 1 + 0.4 * (1 - sp.ball_decay)) * psm / sp.ball_speed_max;
+            double along = std::fabs(o.dist * std::cos(a));
+            double across = o.dist * sin_a * (1 + 0.2 * ramp(P.dist, along, along + reach));
+            double margin = across - std::pow(along, lane_power) * psm / sp.ball_speed_max;
             if (margin < m1) {
                 m2 = m1;
                 m1 = margin;
@@ -247,10 +306,6 @@ double rate_pass_point(PolarVector P, PolarVector R, double run)
         }
     }
 
-    PolarVector K = own_goal_rel();
-    if (angle_between(P.dir, K.dir) < PI / 4 && K.dist < 26.25)
-        return 0.0;
-
     double dx = G.x - me.x;
     double progress;
     if (me.x > 31.5)
@@ -261,24 +316,23 @@ double rate_pass_point(PolarVector P, PolarVector R, double run)
         progress = ramp(dx, -reach, 0.7 * reach);
 
     double distance = ramp(P.dist, 0, 9 * psm);
-    double safety = near > 0 ? ramp(safety_sum, 0, near) : (n_opps > 0 ? 1.0 : 0.7);
+    double safety = near > 0 ? ramp(safety_sum, 0, near) : (c.n_opps > 0 ? 1.0 : 0.7);
     double lane;
     if (count > 1)
         lane = m1 - (1 - ramp(m2, -2, 2));
     else if (count == 1)
         lane = m1;
     else
-        lane = n_opps > 0 ? 2.0 : 0.0;
+        lane = c.n_opps > 0 ? 2.0 : 0.0;
     lane = ramp(lane, -2, 2);
     lane = ramp(lane - gk, 0, 1);
     progress = ramp(progress, 0, 1);
 
-    const int role = own_role();
-    PassWeights w = pass_role_weights(role, me.x);
+    const PassWeights &w = c.weights;
     double score = w.safety * safety + w.lane * lane + w.progress * progress + w.distance * distance;
     score *= ramp(safety * lane * progress, 0, 0.3);
 
-    if (me.x > 36.75 && (role == ROLE_M || role == ROLE_F))
+    if (me.x > 36.75 && (c.role == ROLE_M || c.role == ROLE_F))
         score -= 0.2 * ramp(me.x, 36.75, 52.5);
     if (me.x < -26.25 && !me.is_goalie)
         score -= 0.3 * (1 - ramp(P.dist, 3 * psm, reach - 3 * psm));
@@ -289,12 +343,12 @@ double rate_pass_point(PolarVector P, PolarVector R, double run)
             double b = (1 + ramp(me.x, -42, 31.5)) / 2;
             f = b + ramp(dx, -reach, 3 * psm) * (1 - b);
         } else {
-            f = 1 - 0.5 * ramp(angle_between(P.dir, shot_aim_point().dir), 0.33 * PI, PI);
+            f = 1 - 0.5 * ramp(angle_between(P.dir, c.shot_aim_dir), 0.33 * PI, PI);
         }
         score *= f;
 
         if (in_opp_penalty_area(G)) {
-            PolarVector to_goal = polar_sub(goal_mark(GATE_OPP).rel, P);
+            PolarVector to_goal = polar_sub(c.opp_goal, P);
             score += 0.1 * ramp(std::fabs(normalize_angle(to_goal.dir + me.body_dir)), 0, PI / 2);
         }
 
@@ -315,6 +369,15 @@ double rate_pass_point(PolarVector P, PolarVector R, double run)
             score = std::max(score + zone, 0.0);
     }
     return ramp(score, 0, 1);
+}
+
+}  // namespace
+
+double rate_pass_point(PolarVector P, PolarVector R, double run)
+{
+    PassContext c;
+    make_context(c);
+    return rate_point(c, P, R, run);
 }
 
 double pass_end_speed(PolarVector T, PolarVector R, int age)
@@ -373,7 +436,9 @@ int corridor_clear(double x, double y, double lead_x)
     return count_opps_in_zone(x, y - d, lead_x + d, y + d, abs_to_rel({x, y})) <= 0;
 }
 
-double evaluate_receiver(int i, PassPlan &plan)
+namespace {
+
+double evaluate(const PassContext &c, int i, PassPlan &plan)
 {
     const ServerParams &sp = server_params;
     const SelfState &me = world.self;
@@ -393,7 +458,7 @@ double evaluate_receiver(int i, PassPlan &plan)
             return 0.0;
     }
 
-    const double direct = rate_pass_point(T, T, 0);
+    const double direct = rate_point(c, T, T, 0);
     double best = direct;
     PolarVector target = T;
     int through = 0;
@@ -411,7 +476,7 @@ double evaluate_receiver(int i, PassPlan &plan)
                     continue;
                 if (pass_lane_opponent(T, Q))
                     continue;
-                double s = rate_pass_point(Q, T, run);
+                double s = rate_point(c, Q, T, run);
                 if (s >= best) {
                     best = s;
                     target = Q;
@@ -424,7 +489,7 @@ double evaluate_receiver(int i, PassPlan &plan)
             Vector2 G = rel_to_abs(L);
             if (corridor_clear(A.x, A.y, G.x)) {
                 double run = polar_sub(L, T).dist;
-                double s = rate_pass_point(L, T, run);
+                double s = rate_point(c, L, T, run);
                 if (const PlayerState *o = pass_lane_opponent(T, L)) {
                     // How central the opponent stands in the lane, measured from the mid
                     // direction of the shorter arc between receiver and point.
@@ -472,14 +537,25 @@ double evaluate_receiver(int i, PassPlan &plan)
     return f_sta * f_age * best;
 }
 
+}  // namespace
+
+double evaluate_receiver(int i, PassPlan &plan)
+{
+    PassContext c;
+    make_context(c);
+    return evaluate(c, i, plan);
+}
+
 double choose_pass()
 {
     PassPlan &plan = world.pass_plan;
     plan.valid = 0;
     double best = 0.0;
+    PassContext c;
+    make_context(c);
     for (int i = 0; i < world.field.view_ours; ++i) {
         PassPlan candidate{};
-        double s = evaluate_receiver(i, candidate);
+        double s = evaluate(c, i, candidate);
         if (s > best) {
             best = s;
             plan = candidate;

@@ -422,8 +422,8 @@ double pass_end_speed(PolarVector T, PolarVector R, int age)
 
 PolarVector lead_point(double x, double y)
 {
-    // Beyond x 36 the runner is sent to x 47, inside the penalty area.
-    double tx = x < 36 ? std::min(x + 15, 36.0) : 36 + 11 * (1 - ramp(36 - x, 0, 20));
+    // From x 36 on the runner is sent to x 47, inside the penalty area.
+    double tx = x < 36 ? std::min(x + 15, 36.0) : 47.0;
     double ty = 30.6 * ramp(std::fabs(y), 0, 34);
     if (y < 0)
         ty = -ty;

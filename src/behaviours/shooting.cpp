@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "behaviours/pass_evaluation.h"
-#include "behaviours/passing.h"
-#include "comm/pass_announcements.h"
+#include "decide/behaviour_table.h"
 #include "init/server_params.h"
 #include "log/log_stream.h"
 #include "skills/dribbling.h"
@@ -220,8 +219,6 @@ void crossing_kick()
     }
     kick(power_for_acceleration(k.dist), k.dir);
     world.behaviour_target = aim;
-    if (cross)
-        announce_pass(1);
 }
 
 int clear_ball()
@@ -304,12 +301,8 @@ void choose_with_ball()
         chosen = drib > shot ? BH_DRIBBLE : BH_SHOOT;
     world.decision.current_behaviour = chosen;
     world.decision.redecide = 1;
-    if (chosen == BH_PASS)
-        pass();
-    else if (chosen == BH_DRIBBLE)
-        dribble();
-    else
-        shoot();
+    if (const BehaviourEntry *e = behaviour_entry(chosen))
+        e->action();
     with_ball_busy = 0;
 }
 

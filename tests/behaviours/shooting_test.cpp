@@ -151,3 +151,31 @@ TEST(Shooting, DescribeResetsTheMode)
     describe_shot();
     EXPECT_STREQ(world.shot.shot_mode, "null");
 }
+
+TEST(Shooting, BallHolderChoice)
+{
+    struct Case {
+        double x;
+        double stamina;
+        BehaviourId chosen;
+    } cases[] = {
+        {0, 8000, BH_DRIBBLE},  // no pass, no shot, an open field
+        {45, 8000, BH_SHOOT},   // in front of the goal the dribble is worth nothing
+        {0, 50, BH_SHOOT},      // all three worth nothing: equal dribble and shot shoot
+    };
+    for (const Case &c : cases) {
+        shooter(c.x, 0);
+        world.self.stamina = c.stamina;
+        world.decision.redecide = 0;
+        choose_with_ball();
+        EXPECT_EQ(world.decision.current_behaviour, c.chosen) << c.x;
+        EXPECT_EQ(with_ball_busy, 0);
+    }
+    // While the choice runs, a nested call does nothing.
+    shooter(0, 0);
+    world.decision.current_behaviour = BH_SEE_BALL;
+    with_ball_busy = 1;
+    choose_with_ball();
+    EXPECT_EQ(world.decision.current_behaviour, BH_SEE_BALL);
+    with_ball_busy = 0;
+}

@@ -1,2 +1,4 @@
-// Process entry of the player; the start-up sequence comes with the runtime.
-int main() { return 0; }
+// Process entry of the player: "agent -n Name [-g][-r Unum][-h server_host]".
+#include "agent/startup.h"
+
+int main(int argc, char **argv) { return run_agent(argc, argv); }

@@ -1,5 +1,8 @@
-// The trace log stream and its text operations (degrees in the trace, radians inside).
+// The trace log stream and its text operations (degrees in the trace, radians inside), and the
+// one-line error report every unit writes to standard error.
 #pragma once
+
+#include <cstdio>
 
 #include "geometry/vector2.h"
 
@@ -11,3 +14,10 @@ void log_real(double x);
 void log_polar(PolarVector p);
 void log_point(Vector2 v);
 void log_newline();
+
+// Points the trace at an open stream instead of the log file (tests read the trace back).
+void log_use_stream(FILE *stream);
+
+// "Error in <unit>(<line>): <message>\n" on standard error. Written with one write(2) from a
+// stack buffer, so it is safe inside the signal handlers.
+void report_error(const char *unit, int line, const char *message);

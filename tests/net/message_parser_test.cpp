@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -240,7 +241,13 @@ TEST(Parser, DiagnosticsOnStandardOutput)
 TEST(ParserDeathTest, TeamNameTooLongToQuoteEndsTheProcess)
 {
     std::string team(126, 't');
-    EXPECT_EXIT(parse("(see 1 ((b) 1 2))", team.c_str()), testing::ExitedWithCode(255), "");
+    // The child sends its standard output to standard error, where the death test reads it.
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            parse("(see 1 ((b) 1 2))", team.c_str());
+        },
+        testing::ExitedWithCode(255), "^FATAL ERROR: PARSER: teamname too long\\.\n$");
     EXPECT_EQ(parse("(see 1 ((b) 1 2))", std::string(125, 't').c_str()), 1);
 }
 

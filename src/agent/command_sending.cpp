@@ -1,0 +1,80 @@
+#include "agent/command_sending.h"
+
+#include "geometry/vector2.h"
+#include "log/run_statistics.h"
+#include "net/client_commands.h"
+#include "world/world_state.h"
+
+namespace {
+
+// The sender of one slot; `counter` is the per-kind counter its success raises, -1 for none.
+int send_by_type(CommandSlot &slot, int &counter)
+{
+    Connection &c = connection;
+    switch (slot.type) {
+    case CMD_NONE:
+        counter = CNT_NONE;
+        return 1;
+    case CMD_MOVE:
+        counter = -1;
+        return send_move(c, slot.move_x, slot.move_y);
+    case CMD_DASH:
+        counter = CNT_DASH;
+        return send_dash(c, slot.dash_power);
+    case CMD_KICK:
+        counter = CNT_KICK;
+        return send_kick(c, slot.kick_power, rad_to_deg(slot.kick_direction));
+    case CMD_TURN:
+        counter = CNT_TURN;
+        return send_turn(c, rad_to_deg(slot.turn_moment));
+    case CMD_TURN_NECK:
+        counter = CNT_TURN_NECK;
+        return send_turn_neck(c, rad_to_deg(slot.neck_angle));
+    case CMD_CATCH:
+        counter = CNT_CATCH;
+        return send_catch(c, rad_to_deg(slot.catch_direction));
+    case CMD_CHANGE_VIEW:
+        counter = CNT_CHANGE_VIEW;
+        world.view_change_sent = 1;
+        return send_change_view(c, slot.view_width, slot.view_quality);
+    case CMD_SAY:
+        counter = CNT_SAY;
+        run_stats.say_sent_count++;
+        return send_say(c, slot.say_text);
+    default:
+        counter = -1;
+        return 0;
+    }
+}
+
+}  // namespace
+
+int send_slot(CommandSlot &slot)
+{
+    int counter = -1;
+    if (!send_by_type(slot, counter)) {
+        run_stats.faults++;
+        return 0;
+    }
+    if (counter >= 0)
+        run_stats.sent[counter]++;
+    slot.sent_time = world.self.body_time;
+    if (slot.type != CMD_NONE)
+        run_stats.all_sends++;
+    return 1;
+}
+
+int send_body_and_neck()
+{
+    CommandSlots &s = world.slots;
+    int sent = 0;
+    if (s.body_slot.type != CMD_NONE) {
+        s.body_slot.sent_time = world.self.body_time;
+        sent |= send_slot(s.body_slot);
+    }
+    if (s.neck_slot.type != CMD_NONE) {
+        s.neck_slot.sent_time = world.self.body_time;
+        sent |= send_slot(s.neck_slot);
+    }
+    return sent;
+}

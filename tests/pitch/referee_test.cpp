@@ -1,0 +1,226 @@
+#include "referee.h"
+
+#include <gtest/gtest.h>
+
+#include "pitch_fixture.h"
+#include "player_commands.h"
+#include "step.h"
+
+namespace pitch {
+namespace {
+
+struct Match : PitchFixture {
+  int left, right;
+  Match() {
+    p.mode = {ModeKind::PlayOn, kNoSide};
+    left = add(kLeft, 5, {-10, 10});
+    right = add(kRight, 5, {10, -10});
+  }
+  // The ball moved from `from` to `to` in the last step, last touched by `toucher`.
+  void ball_moved(Vec from, Vec to, int toucher) {
+    p.ball_prev = from;
+    p.ball.pos = to;
+    p.ball.vel = {1, 1};
+    p.last_toucher = toucher;
+    p.touched_since_mode = true;
+  }
+};
+
+TEST(BallOut, EachLineGivesItsPlayModeAndPlacement) {
+  struct Case {
+    const char* name;
+    Vec from, to;
+    bool by_left;
+    const char* mode;
+    Vec placed;
+  } cases[] = {
+      {"top touch line", {10, -33.9}, {10.5, -34.2}, true, "kick_in_r", {10.5, -34}},
+      {"bottom touch line", {-20, 33.9}, {-20.5, 34.1}, false, "kick_in_l", {-20.5, 34}},
+      {"touch line at the corner", {52.4, 33.9}, {52.55, 34.2}, true, "kick_in_r", {52.5, 34}},
+      {"right goal line by the attacker", {52, 20}, {52.7, 20}, true, "goal_kick_r", {47, 9.16}},
+      {"right goal line by the defender", {52, 20}, {52.7, 20}, false, "corner_kick_l", {51.5, 33}},
+      {"left goal line by the defender", {-52, -15}, {-52.7, -15}, true, "corner_kick_r", {-51.5, -33}},
+      {"left goal line by the attacker", {-52, -15}, {-52.7, -15}, false, "goal_kick_l", {-47, -9.16}},
+      // The path crosses 52.585 at y = 6.5 + 1.5 * 0.585 = 7.38, outside the posts.
+      {"wide of the post", {52, 6.5}, {53, 8}, true, "goal_kick_r", {47, 9.16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Match m;
+    m.ball_moved(c.from, c.to, c.by_left ? m.left : m.right);
+    EXPECT_TRUE(check_ball_out(m.p));
+    EXPECT_EQ(mode_text(m.p.mode), c.mode);
+    EXPECT_NEAR(m.p.ball.pos.x, c.placed.x, 1e-9);
+    EXPECT_NEAR(m.p.ball.pos.y, c.placed.y, 1e-9);
+    EXPECT_DOUBLE_EQ(m.p.ball.vel.x, 0);
+    EXPECT_TRUE(m.heard(m.left, std::string("(hear 0 referee ") + c.mode + ")"));
+  }
+}
+
+TEST(BallOut, UntouchedSinceTheModeChangeGivesADropBall) {
+  Match m;
+  m.ball_moved({10, 33.9}, {10, 34.2}, m.left);
+  m.p.touched_since_mode = false;
+  EXPECT_TRUE(check_ball_out(m.p));
+  EXPECT_TRUE(m.heard(m.left, "(hear 0 referee drop_ball)"));
+  EXPECT_EQ(m.p.mode.kind, ModeKind::PlayOn);
+  EXPECT_NEAR(m.p.ball.pos.y, 34, 1e-9);
+}
+
+TEST(Goal, ScoresAndTheConcedingSideKicksOff51StepsLater) {
+  Match m;
+  m.p.time = 100;
+  // Ends beyond the post's y, but crossed the line at 6.0 + 1.5 * 0.585 = 6.88 < 7.07.
+  m.ball_moved({52, 6.0}, {53, 7.5}, m.left);
+  EXPECT_TRUE(check_ball_out(m.p));
+  EXPECT_EQ(m.p.score[kLeft], 1);
+  EXPECT_EQ(mode_text(m.p.mode), "goal_l");
+  EXPECT_TRUE(m.heard(m.right, "(hear 100 referee goal_l_1)"));
+  m.p.players[m.left].pos = {20, 15};  // moves are allowed now and stay until the kick-off
+  for (int k = 0; k < 50; ++k) simulation_step(m.p);
+  EXPECT_EQ(m.p.mode.kind, ModeKind::AfterGoal);
+  EXPECT_EQ(m.p.time, 100);  // the clock stands still
+  simulation_step(m.p);
+  EXPECT_EQ(mode_text(m.p.mode), "kick_off_r");
+  EXPECT_EQ(m.p.time, 101);
+  EXPECT_DOUBLE_EQ(m.p.ball.pos.x, 0);
+  EXPECT_DOUBLE_EQ(m.p.ball.pos.y, 0);
+  // The left player in the wrong half is put back to its own side of the line.
+  EXPECT_NEAR(m.p.players[m.left].pos.x, -0.3, 1e-9);
+  // Announced by the referee before the clock moves on.
+  EXPECT_TRUE(m.heard(m.left, "(hear 100 referee kick_off_r)"));
+}
+
+TEST(Goal, NoGoalStraightFromAnIndirectFreeKick) {
+  Match m;
+  m.ball_moved({52, 0}, {53, 0}, m.left);
+  m.p.indirect_pending = true;
+  EXPECT_TRUE(check_ball_out(m.p));
+  EXPECT_EQ(m.p.score[kLeft], 0);
+  EXPECT_EQ(mode_text(m.p.mode), "goal_kick_r");
+}
+
+TEST(SetPlay, KickTakesItAndOpponentsAreKeptAway) {
+  Match m;
+  m.p.mode = {ModeKind::KickIn, kLeft};
+  m.p.ball.pos = {0, -34};
+  m.p.players[m.right].pos = {0, -30};
+  simulation_step(m.p);
+  EXPECT_NEAR(distance(m.p.players[m.right].pos, m.p.ball.pos), 9.15 + 0.3 + 1e-5, 1e-9);
+  m.p.players[m.left].pos = {0.5, -34};
+  handle_player_datagram(m.p, m.left, "(kick 50 90)");
+  EXPECT_EQ(m.p.mode.kind, ModeKind::PlayOn);
+  EXPECT_TRUE(m.heard(m.right, "(hear 1 referee play_on)"));
+}
+
+TEST(SetPlay, NotTakenWithin100CyclesBecomesADropBall) {
+  Match m;
+  m.p.mode = {ModeKind::FreeKick, kRight};
+  m.p.ball.pos = {-40, 10};  // in the left penalty area: moved to its corner first
+  for (int k = 0; k < 99; ++k) simulation_step(m.p);
+  EXPECT_EQ(mode_text(m.p.mode), "free_kick_r");
+  simulation_step(m.p);
+  EXPECT_TRUE(m.heard(m.left, "(hear 100 referee drop_ball)"));
+  EXPECT_TRUE(m.heard(m.left, "(hear 100 referee play_on)"));
+  EXPECT_NEAR(m.p.ball.pos.x, -36, 1e-9);
+  EXPECT_NEAR(m.p.ball.pos.y, 20.16, 1e-9);
+}
+
+TEST(Offside, AReceiverBeyondTheSecondLastDefenderIsCalledWhenHePlays) {
+  Match m;
+  m.add(kRight, 1, {50, 0}, 180, true);                // goalie: the last defender
+  m.p.players[m.right].pos = {20, -10};                // second last: the line at x = 20
+  int runner = m.add(kLeft, 9, {30, 5});               // beyond it
+  int onside = m.add(kLeft, 10, {15, -5});             // not beyond
+  m.p.players[m.left].pos = {0, 0};
+  m.p.ball.pos = {0.5, 0};
+  handle_player_datagram(m.p, m.left, "(kick 100 0)");
+  ASSERT_EQ(m.p.offside_marks.size(), 1u);
+  EXPECT_EQ(m.p.offside_marks[0].player, runner);
+  (void)onside;
+  m.p.ball.pos = {30.5, 5};
+  m.p.ball.acc = {};
+  simulation_step(m.p);
+  handle_player_datagram(m.p, runner, "(kick 50 0)");
+  EXPECT_EQ(mode_text(m.p.mode), "offside_l");
+  EXPECT_NEAR(m.p.ball.pos.x, 20, 1e-9);  // the noted point: the line's x, the runner's y
+  EXPECT_NEAR(m.p.ball.pos.y, 5, 1e-9);
+  for (int k = 0; k < 31; ++k) simulation_step(m.p);
+  EXPECT_EQ(mode_text(m.p.mode), "free_kick_r");
+  // The offender was moved 9.15 m behind the point.
+  EXPECT_LE(m.p.players[runner].pos.x, 20 - 9.15 + 1e-9);
+}
+
+TEST(Halves, HalfTimeThenTheSecondKickOffThenTimeUp) {
+  Options o;
+  o.half_cycles = 10;
+  o.break_wait = 3;
+  PitchFixture f(ServerParams{}, o);
+  int l = f.add(kLeft, 2, {-10, 0});
+  f.add(kRight, 2, {10, 0});
+  kick_off(f.p, kLeft);
+  for (int k = 0; k < 10; ++k) simulation_step(f.p);
+  EXPECT_EQ(f.p.time, 10);
+  EXPECT_TRUE(f.heard(l, "(hear 10 referee half_time)"));
+  EXPECT_EQ(f.p.mode.kind, ModeKind::BeforeKickOff);
+  for (int k = 0; k < 3; ++k) simulation_step(f.p);
+  EXPECT_EQ(mode_text(f.p.mode), "kick_off_r");
+  for (int k = 0; k < 10; ++k) simulation_step(f.p);
+  EXPECT_EQ(f.p.time, 20);
+  EXPECT_TRUE(f.heard(l, "(hear 20 referee time_up)"));
+  EXPECT_EQ(f.p.mode.kind, ModeKind::TimeOver);
+  EXPECT_TRUE(f.p.game_over);
+}
+
+TEST(KickOff, StartsAutomaticallyOnceBothTeamsAreComplete) {
+  Options o;
+  o.team_size = 1;
+  o.complete_wait = 2;
+  PitchFixture f(ServerParams{}, o);
+  f.p.mode = {ModeKind::BeforeKickOff, kNoSide};
+  int l = f.add(kLeft, 1, {-10, 0});
+  simulation_step(f.p);
+  simulation_step(f.p);
+  simulation_step(f.p);
+  EXPECT_EQ(f.p.mode.kind, ModeKind::BeforeKickOff);  // the right team is missing
+  f.add(kRight, 1, {10, 0});
+  for (int k = 0; k < 2; ++k) simulation_step(f.p);
+  EXPECT_EQ(f.p.mode.kind, ModeKind::BeforeKickOff);
+  simulation_step(f.p);
+  EXPECT_EQ(mode_text(f.p.mode), "kick_off_l");
+  EXPECT_TRUE(f.heard(l, "(hear 0 referee kick_off_l)"));
+}
+
+}  // namespace
+}  // namespace pitch
+
+namespace pitch {
+namespace {
+
+TEST(PlayerTypes, Version19DefaultGivesHiddenTypesAtTheFirstKickOff) {
+  ServerParams sp;
+  sp.allow_mult_default_type = false;
+  PitchFixture f(sp);
+  int a = f.add(kLeft, 1, {-10, 0});
+  int g = f.add(kLeft, 2, {-50, 0}, 0, true);
+  int b = f.add(kLeft, 3, {-20, 0});
+  f.p.players[a].stamina = 100;
+  kick_off(f.p, kLeft);
+  EXPECT_EQ(f.p.players[g].type, 0);  // the goalie first
+  EXPECT_EQ(f.p.players[a].type, 1);  // then connection order
+  EXPECT_EQ(f.p.players[b].type, 2);
+  EXPECT_DOUBLE_EQ(f.p.players[a].stamina, 8000);
+  const PlayerType& t = f.p.types[1];
+  double speed = 100 * t.dash_power_rate * t.effort_max / (1 - t.player_decay);
+  EXPECT_GT(speed, 0.75);
+  EXPECT_LT(speed, 1.05);
+  EXPECT_NEAR(t.stamina_inc_max, 45 - 6000 * (t.dash_power_rate - 0.006), 1e-9);
+  // With our setting everybody keeps type 0.
+  PitchFixture ours;
+  int c = ours.add(kLeft, 3, {-20, 0});
+  kick_off(ours.p, kLeft);
+  EXPECT_EQ(ours.p.players[c].type, 0);
+}
+
+}  // namespace
+}  // namespace pitch

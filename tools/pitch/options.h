@@ -1,0 +1,48 @@
+// The command line of pitch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "params.h"
+
+namespace pitch {
+
+enum class Opponent { None, Statues, Chasers };
+
+struct Options {
+  int port = 6000;
+  int step_ms = 100;
+  int halves = 2;
+  int half_cycles = 3000;
+  int extra_halves = 0;
+  int extra_cycles = 1000;
+  uint64_t seed = 0;
+  bool seed_given = false;
+  Opponent opponent = Opponent::None;
+  int team_size = 11;
+  int kickoff_wait = 300;
+  int complete_wait = 5;
+  int break_wait = 100;
+  int game_over_wait = 100;
+  std::string game_log;
+  std::string truth;
+  bool quiet = false;
+  bool noise = true;
+  // Fault injection on the way to the clients.
+  double loss = 0;
+  double duplicate = 0;
+  double reorder = 0;
+  int delay_cycle = -1;
+  int delay_steps = 3;
+  int vanish_at = -1;
+  int vanish_linger_s = 30;
+};
+
+// Parses argv into `opts` and applies the parameter switches to `sp`.
+// Returns 0 on success, 1 after printing the usage (asked for), 2 on a bad option.
+int parse_options(int argc, char** argv, Options& opts, ServerParams& sp);
+
+void print_usage(const char* prog);
+
+}  // namespace pitch

@@ -78,6 +78,7 @@ void game_log_step(GameLog& g, const Pitch& p) {
   std::string line = show_line(p);
   line += '\n';
   std::fputs(line.c_str(), g.file);
+  std::fflush(g.file);
 }
 
 void game_log_close(GameLog& g, const Pitch& p) {

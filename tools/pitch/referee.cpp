@@ -434,9 +434,11 @@ void referee_step(Pitch& p) {
     before_kick_off_corrections(p);
     return;
   }
-  keep_in_margin(p);
   bool in_play = kind == ModeKind::PlayOn || is_set_play(kind);
-  if (in_play && check_ball_out(p)) return;
+  if (in_play && check_ball_out(p)) {
+    keep_in_margin(p);
+    return;
+  }
   if (kind == ModeKind::PlayOn) {
     if (distance(p.ball.pos, p.stuck_ref) > p.sp.ball_stuck_area) {
       p.stuck_ref = p.ball.pos;
@@ -449,6 +451,8 @@ void referee_step(Pitch& p) {
   } else {
     stopped_mode_rules(p);
   }
+  // Last, so that no push of the rules above leaves anyone beyond the margin.
+  keep_in_margin(p);
   if (in_play && p.time >= half_end_time(p)) end_half(p);
 }
 

@@ -1,0 +1,63 @@
+#include "decide/behaviour_table.h"
+
+#include <array>
+
+#include "world/world_state.h"
+
+namespace {
+
+constexpr std::array<const char *, BEHAVIOUR_COUNT> names = {
+    "",
+    "goalie base position",
+    "goalie after catch ball",
+    "goalie one by one",
+    "goalie see ball",
+    "pass",
+    "pass to std center",
+    "pass to std wing",
+    "run for on go",
+    "receive pass",
+    "shoot",
+    "shoot out",
+    "clear ball",
+    "dribble",
+    "search ball",
+    "intercept ball",
+    "slowly go to ball",
+    "fast attacking",
+    "offensive pos",
+    "defensive pos",
+    "attack player",
+    "cover gate",
+    "cover zone",
+    "observing",
+    "observing_2",
+    "kickin",
+    "init_position",
+    "play stopping",
+    "see ball",
+};
+
+}  // namespace
+
+// One row per behaviour whose action exists, in the order of the names above.
+const BehaviourEntry behaviour_table[] = {
+    {BH_NONE, nullptr, "", nullptr},
+};
+
+const BehaviourEntry *behaviour_entry(BehaviourId id)
+{
+    for (const BehaviourEntry *e = behaviour_table; e->action; e++)
+        if (e->id == id)
+            return e;
+    return nullptr;
+}
+
+const char *behaviour_name(BehaviourId id)
+{
+    if (id <= BH_NONE || id >= BEHAVIOUR_COUNT)
+        return "";
+    return names[id];
+}
+
+void set_behaviour(BehaviourId id) { world.decision.current_behaviour = id; }

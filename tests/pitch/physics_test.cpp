@@ -205,3 +205,20 @@ TEST(Catch, OutsideTheAreaOrBehindTheGoalieMisses) {
 
 }  // namespace
 }  // namespace pitch
+
+namespace pitch {
+namespace {
+
+TEST(GoalPost, ABallRunningIntoAPostBouncesBack) {
+  PlayOn f;
+  // Post centre (52.44, 7.07); the ball touches it at 0.06 + 0.085 = 0.145, 0.855 into the step.
+  f.p.ball.pos = {51.44, 7.07};
+  f.p.ball.vel = {1, 0};
+  move_objects(f.p);
+  EXPECT_NEAR(f.p.ball.pos.x, 52.44 - 0.145 - 0.145, 1e-9);
+  EXPECT_NEAR(f.p.ball.pos.y, 7.07, 1e-9);
+  EXPECT_NEAR(f.p.ball.vel.x, -0.94, 1e-9);
+}
+
+}  // namespace
+}  // namespace pitch

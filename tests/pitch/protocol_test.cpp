@@ -34,7 +34,11 @@ struct PitchProcess {
   int port = 0;
   std::string out_path;
 
-  explicit PitchProcess(std::vector<std::string> args) {
+  explicit PitchProcess(const std::vector<std::string>& args) {
+    // Another test may take the same free port meanwhile: then pitch exits and we try again.
+    for (int attempt = 0; attempt < 5 && pid < 0; ++attempt) start(args);
+  }
+  void start(std::vector<std::string> args) {
     port = free_udp_port();
     out_path = testing::TempDir() + "pitch_out_" + std::to_string(port) + ".txt";
     args.insert(args.begin(), {PITCH_BINARY, "--port", std::to_string(port)});
@@ -49,6 +53,8 @@ struct PitchProcess {
       _exit(127);
     }
     usleep(150000);  // let it bind
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) pid = -1;
   }
   ~PitchProcess() {
     if (pid > 0) {
@@ -189,6 +195,50 @@ TEST(Protocol, ShortMatchAgainstChasersEndsWithScoreAndLogs) {
   int shows = 0;
   while (std::getline(g, line)) shows += line.rfind("(show ", 0) == 0;
   EXPECT_GE(shows, 40);
+}
+
+}  // namespace
+
+namespace {
+
+int sense_body_time(const std::string& s) { return s.rfind("(sense_body ", 0) == 0 ? std::stoi(s.substr(12)) : -1; }
+
+TEST(FaultInjection, LossAndDuplicationOnTheWayToTheClient) {
+  {
+    PitchProcess server({"--step-ms", "20", "--loss", "1", "--quiet"});
+    Client c(server.port);
+    c.send_to(c.server, "(init Alpha)");
+    EXPECT_EQ(c.receive(300), "") << "everything to the client is lost";
+  }
+  PitchProcess server({"--step-ms", "20", "--duplicate", "1", "--quiet"});
+  Client c(server.port);
+  c.send_to(c.server, "(init Alpha)");
+  EXPECT_EQ(c.receive(), "(init l 1 before_kick_off)");
+  EXPECT_EQ(c.receive(), "(init l 1 before_kick_off)");
+}
+
+TEST(FaultInjection, DelayStallsTheLoopOnceAndVanishGoesSilent) {
+  PitchProcess server({"--step-ms", "20", "--kickoff-wait", "1", "--delay-cycle", "3", "--delay-steps", "5",
+                       "--vanish-at", "8", "--vanish-linger", "1", "--quiet"});
+  Client c(server.port);
+  c.send_to(c.server, "(init Alpha)");
+  EXPECT_EQ(c.receive(), "(init l 1 before_kick_off)");
+  auto t_of = [&](int t) {
+    for (;;) {
+      std::string s = c.receive(1000);
+      if (s.empty()) return std::chrono::steady_clock::time_point{};
+      if (sense_body_time(s) == t) return std::chrono::steady_clock::now();
+    }
+  };
+  auto t3 = t_of(3);
+  auto t4 = t_of(4);
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(t4 - t3).count(), 90) << "a 5-step stall";
+  EXPECT_NE(t_of(8).time_since_epoch().count(), 0);
+  // Nothing after the vanish; the process leaves by itself after the linger.
+  std::string after;
+  for (std::string s = c.receive(300); !s.empty(); s = c.receive(300)) after = s;
+  EXPECT_EQ(sense_body_time(after), -1) << after;
+  EXPECT_EQ(server.wait_exit(5000), 0);
 }
 
 }  // namespace

@@ -193,3 +193,52 @@ TEST(KickOff, StartsAutomaticallyOnceBothTeamsAreComplete) {
 
 }  // namespace
 }  // namespace pitch
+
+namespace pitch {
+namespace {
+
+TEST(PlayerTypes, Version19DefaultGivesHiddenTypesAtTheFirstKickOff) {
+  ServerParams sp;
+  sp.allow_mult_default_type = false;
+  PitchFixture f(sp);
+  int a = f.add(kLeft, 1, {-10, 0});
+  int g = f.add(kLeft, 2, {-50, 0}, 0, true);
+  int b = f.add(kLeft, 3, {-20, 0});
+  f.p.players[a].stamina = 100;
+  kick_off(f.p, kLeft);
+  EXPECT_EQ(f.p.players[g].type, 0);  // the goalie first
+  EXPECT_EQ(f.p.players[a].type, 1);  // then connection order
+  EXPECT_EQ(f.p.players[b].type, 2);
+  EXPECT_DOUBLE_EQ(f.p.players[a].stamina, 8000);
+  const PlayerType& t = f.p.types[1];
+  double speed = 100 * t.dash_power_rate * t.effort_max / (1 - t.player_decay);
+  EXPECT_GT(speed, 0.75);
+  EXPECT_LT(speed, 1.05);
+  EXPECT_NEAR(t.stamina_inc_max, 45 - 6000 * (t.dash_power_rate - 0.006), 1e-9);
+  // With our setting everybody keeps type 0.
+  PitchFixture ours;
+  int c = ours.add(kLeft, 3, {-20, 0});
+  kick_off(ours.p, kLeft);
+  EXPECT_EQ(ours.p.players[c].type, 0);
+}
+
+}  // namespace
+}  // namespace pitch
+
+namespace pitch {
+namespace {
+
+TEST(SetPlay, IndirectFreeKickKeepsDefenders5mAwayExceptOnTheGoalLine) {
+  PitchFixture f;
+  f.p.mode = {ModeKind::IndirectFreeKick, kLeft};
+  f.p.ball.pos = {48, 0};
+  int near = f.add(kRight, 3, {46, 2});
+  int on_line = f.add(kRight, 4, {52.4, 1});
+  f.add(kLeft, 5, {47, 0.5});
+  simulation_step(f.p);
+  EXPECT_NEAR(distance(f.p.players[near].pos, f.p.ball.pos), 5.5 + 0.3 + 1e-5, 1e-9);
+  EXPECT_DOUBLE_EQ(f.p.players[on_line].pos.x, 52.4);
+}
+
+}  // namespace
+}  // namespace pitch

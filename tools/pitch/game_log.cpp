@@ -70,14 +70,16 @@ bool game_log_open(GameLog& g, const std::string& path, const Pitch& p) {
 
 void game_log_step(GameLog& g, const Pitch& p) {
   if (!g.file) return;
-  for (const PlayMode& m : p.step_modes) std::fprintf(g.file, "(playmode %d %s)\n", p.time, mode_text(m).c_str());
+  for (const auto& [t, m] : p.step_modes) std::fprintf(g.file, "(playmode %d %s)\n", t, mode_text(m).c_str());
   if (p.score_changed)
     std::fprintf(g.file, "(team %d %s %s %d %d)\n", p.time, team_name(p, kLeft).c_str(),
                  team_name(p, kRight).c_str(), p.score[0], p.score[1]);
-  if (p.mode.kind == ModeKind::BeforeKickOff) return;
-  std::string line = show_line(p);
-  line += '\n';
-  std::fputs(line.c_str(), g.file);
+  if (p.mode.kind != ModeKind::BeforeKickOff) {
+    std::string line = show_line(p);
+    line += '\n';
+    std::fputs(line.c_str(), g.file);
+  }
+  std::fflush(g.file);
 }
 
 void game_log_close(GameLog& g, const Pitch& p) {

@@ -116,8 +116,7 @@ bool udp_open(UdpServer& s, int port, Pitch& p) {
     std::perror("pitch: socket");
     return false;
   }
-  int one = 1;
-  ::setsockopt(s.init_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  // No SO_REUSEADDR: on UDP it would let a second pitch share the port.
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -223,8 +222,13 @@ void udp_poll(UdpServer& s, Pitch& p, int64_t timeout_ns) {
       int known = -1;
       for (size_t c = 0; c < s.clients.size(); ++c)
         if (s.clients[c].fd >= 0 && same_addr(s.clients[c].addr, from)) known = static_cast<int>(c);
-      if (known >= 0) handle_player_datagram(p, s.clients[known].player, text);
-      else handle_new_address(s, p, from, text);
+      if (known < 0) {
+        handle_new_address(s, p, from, text);
+      } else if (p.players[s.clients[known].player].version >= 8) {
+        reply_from_init(s, from, "(error only_init_allowed_on_init_port)");
+      } else {
+        handle_player_datagram(p, s.clients[known].player, text);  // v6 may use the init port
+      }
     }
   }
 }

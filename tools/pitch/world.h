@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "geometry.h"
@@ -182,7 +183,7 @@ struct Pitch {
 
   // What happened since the last step was recorded, for the logs.
   std::vector<std::string> step_referee;
-  std::vector<PlayMode> step_modes;
+  std::vector<std::pair<int, PlayMode>> step_modes;  // game time of the change, new mode
   bool score_changed = true;
   MatchStats stats;
 

@@ -60,6 +60,7 @@ TEST(Dribbling, ValueZeroInFrontOfTheGoal)
 
 TEST(Dribbling, ValueByStamina)
 {
+    set_test_server_params();
     const double spare = server_params.maxpower - server_params.stamina_inc_max;
     struct {
         double stamina, value;
@@ -77,6 +78,7 @@ TEST(Dribbling, ValueWithOpponents)
 {
     // Own x 0: radius 12.5; sector weights 0.15 * (1.7 - 0.5), the goal sector 0 adds 0.5,
     // the ball (straight ahead) 0.15.
+    set_test_server_params();
     const double w0 = 0.15 * 1.2 + 0.5 + 0.15;
     const double km = server_params.kickable_margin;
     struct {

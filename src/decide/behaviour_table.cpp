@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "behaviours/positioning.h"
+#include "behaviours/set_plays.h"
+#include "skills/interception.h"
 #include "world/world_state.h"
 
 namespace {
@@ -42,6 +45,18 @@ constexpr std::array<const char *, BEHAVIOUR_COUNT> names = {
 
 // One row per behaviour whose action exists, in the order of the names above.
 const BehaviourEntry behaviour_table[] = {
+    {BH_SEARCH_BALL, search_ball, "search ball", nullptr},
+    {BH_INTERCEPT_BALL, intercept_ball, "intercept ball", describe_intercept},
+    {BH_SLOWLY_GO_TO_BALL, slowly_go_to_ball, "slowly go to ball", nullptr},
+    {BH_FAST_ATTACKING, fast_attacking, "fast attacking", describe_positioning},
+    {BH_OFFENSIVE_POS, offensive_pos, "offensive pos", describe_positioning},
+    {BH_DEFENSIVE_POS, defensive_pos, "defensive pos", describe_positioning},
+    {BH_OBSERVING, observing, "observing", nullptr},
+    {BH_OBSERVING_2, observing_2, "observing_2", nullptr},
+    {BH_KICKIN, kickin, "kickin", nullptr},
+    {BH_INIT_POSITION, init_position, "init_position", nullptr},
+    {BH_PLAY_STOPPING, play_stopping, "play stopping", nullptr},
+    {BH_SEE_BALL, see_ball, "see ball", nullptr},
     {BH_NONE, nullptr, "", nullptr},
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "comm/pass_announcements.h"
 #include "decide/ball_situation.h"
 #include "decide/behaviour_table.h"
 #include "decide/view_neck_control.h"
@@ -115,7 +116,7 @@ int decide_step()
 
     if (d.announce_countdown > 0) {
         d.announce_countdown--;
-        // The pending pass announcement is repeated here once pass announcements exist.
+        announce_pass(0);
     }
 
     world.field.ball_situation = analyse_ball_situation();

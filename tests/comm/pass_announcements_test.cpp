@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "decide/decision_cycle.h"
 #include "init/server_params.h"
 #include "init/team_config.h"
 #include "net/sensor_record.h"
 #include "sensoric/referee.h"
 #include "skills/interception.h"
+#include "support/fd_capture.h"
 #include "support/world_fixture.h"
 #include "world/geometry.h"
 #include "world/kick_model.h"
@@ -148,6 +150,21 @@ TEST(PassAnnouncements, FreshAnnouncementCarriesTheKickedVelocityAndRepeats)
     world.pass_plan.valid = 1;
     EXPECT_EQ(announce_before_pass(), 0);
     EXPECT_EQ(announce_pass(0), 0);
+}
+
+TEST(PassAnnouncements, DecisionStepRepeatsThePendingAnnouncement)
+{
+    passer_world();
+    world.pass_exec.receiver = 9;
+    world.decision.announce_countdown = 2;
+    world.decision.current_behaviour = BH_NONE;
+    capture_fd(2, [] { decide_step(); });
+    EXPECT_EQ(world.decision.announce_countdown, 1);
+    EXPECT_EQ(said().rfind("Passing 0 from 07 ( 10.000  -5.000) to 09. Ball(42", 0), 0u) << said();
+
+    world.decision.announce_countdown = 0;
+    capture_fd(2, [] { decide_step(); });
+    EXPECT_EQ(said(), "");
 }
 
 struct BeforeCase {

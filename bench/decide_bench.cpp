@@ -24,11 +24,14 @@ void mid_game_world()
         add_opp(i + 1, opps[i][0], opps[i][1], -0.3, 0.1).goalie = i == 0;
 }
 
+// The whole step with a re-decision and "intercept ball" running: the analysis, the view
+// control, the behaviour's cycle and the neck control.
 void BM_DecideStep(benchmark::State &state)
 {
     mid_game_world();
     for (auto _ : state) {
         world.decision.redecide = 1;
+        world.decision.current_behaviour = BH_INTERCEPT_BALL;
         world.slots.neck_slot.type = CMD_NONE;
         decide_step();
         benchmark::DoNotOptimize(world.slots.body_slot);

@@ -1,6 +1,7 @@
 #include "decide/ball_situation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "init/server_params.h"
@@ -28,62 +29,104 @@ const Formation *formation()
     return me.current_formation ? me.current_formation : me.formations[SLOT_NEUTRAL];
 }
 
-// The intercept time of another player, with the opponent goalie (found once per analysis)
-// reaching with its catch area.
+// The ball's predicted path, the same for every player: built once per analysis.
+struct PathStep {
+    bool error;    // the prediction left the range of the polar arithmetic
+    bool outside;  // off the field (only judged with a known body direction)
+    double x, y;   // body-relative, Cartesian
+    Vector2 field;
+    double speed_after;
+};
+
+struct BallPath {
+    bool rolling;  // false: a lying ball or one of unknown motion
+    int steps;
+    std::array<PathStep, 102> step;  // index i: the ball after i cycles
+};
+
+BallPath ball_path;
+
+void trace_ball_path()
+{
+    const ServerParams &sp = server_params;
+    const BallState &ball = world.field.ball;
+    BallPath &path = ball_path;
+    path.rolling = !is_dir_err(ball.vdir) && ball.vel >= sp.player_rand;
+    path.steps = 0;
+    if (!path.rolling)
+        return;
+    bool dir_known = !is_dir_err(world.self.body_dir);
+    PolarVector ball_rel = ball_position();
+    double vdir = normalize_angle(ball.vdir + ball.dir);
+    double v = ball.vel;
+    double travelled = 0.0;
+    for (int i = 1; i <= 101; i++) {
+        PathStep &s = path.step[i];
+        travelled += v;
+        PolarVector predicted = polar_add(ball_rel, {travelled, vdir});
+        s.error = world.geometry_error || predicted.dist > MAX_POLAR_DIST;
+        s.outside = false;
+        if (!s.error) {
+            s.x = predicted.dist * std::cos(predicted.dir);
+            s.y = predicted.dist * std::sin(predicted.dir);
+            s.field = rel_to_abs(predicted);
+            s.outside = dir_known && !in_rectangle(s.field.x, s.field.y, -52.5, -34.0, 52.5, 34.0);
+            v *= sp.ball_decay;  // a failed step does not advance the ball's speed
+        }
+        s.speed_after = v;
+        path.steps = i;
+        // Every player's estimate stops here at the latest.
+        if (s.outside || (!s.error && v < sp.player_rand))
+            break;
+    }
+}
+
+// The intercept time of another player along the traced path, with the opponent goalie
+// (found once per analysis) reaching with its catch area.
 int estimate_with(const PlayerState *player, Vector2 *point, const PlayerState *opp_goalie)
 {
     if (!player || !point)
         return NO_TIME;
     const ServerParams &sp = server_params;
-    const BallState &ball = world.field.ball;
-    bool dir_known = !is_dir_err(world.self.body_dir);
     double r = player == opp_goalie ? sp.catchable_area_l : sp.kickable_margin;
     PolarVector me_to_p = position_of(*player);
-    PolarVector ball_rel = ball_position();
     *point = ball_field();
 
-    double d0 = polar_sub(ball_rel, me_to_p).dist;
+    double d0 = polar_sub(ball_position(), me_to_p).dist;
     if (world.geometry_error)
         return NO_TIME;
     if (d0 <= r) {
         *point = {player->x, player->y};
         return 0;
     }
-    if (is_dir_err(ball.vdir) || ball.vel < sp.player_rand) {
+    if (!ball_path.rolling) {
         double t = d0 / sp.player_speed_max + 1.0;
-        t += dir_known ? 2.0 * (1.0 - ramp(player->x, -52.5, 52.5)) : 1.0;
+        t += is_dir_err(world.self.body_dir) ? 1.0 : 2.0 * (1.0 - ramp(player->x, -52.5, 52.5));
         return static_cast<int>(t);
     }
 
-    double v = ball.vel;
-    double vdir = normalize_angle(ball.vdir + ball.dir);
-    double travelled = 0.0;
+    // The player is a valid polar point here (d0 was computed), so only the path can fail.
+    double px = me_to_p.dist * std::cos(me_to_p.dir);
+    double py = me_to_p.dist * std::sin(me_to_p.dir);
     double e = 2.0;
     int i = 1;
     while (i <= e) {
-        travelled += v;
-        PolarVector predicted = polar_add(ball_rel, {travelled, vdir});
-        if (world.geometry_error) {
+        const PathStep &s = ball_path.step[i];
+        if (s.error) {
             e = NO_TIME;
             i++;
             continue;
         }
-        Vector2 field = rel_to_abs(predicted);
-        if (dir_known && !in_rectangle(field.x, field.y, -52.5, -34.0, 52.5, 34.0)) {
+        if (s.outside) {
             e = NO_TIME;
             break;
         }
-        double d = polar_sub(predicted, me_to_p).dist;
-        if (world.geometry_error) {
-            e = NO_TIME;
-            i++;
-            continue;
-        }
-        *point = field;
+        *point = s.field;
+        double dx = s.x - px, dy = s.y - py;
+        double d = std::sqrt(dx * dx + dy * dy);
         double dd = std::max(d - r, sp.player_size + sp.ball_size);
         e = (dd + 0.5 * sp.player_speed_max) / sp.player_speed_max + 1.0;
-        v *= sp.ball_decay;
-        if (v < sp.player_rand)
+        if (s.speed_after < sp.player_rand)
             break;
         if (i > 100) {
             e = NO_TIME;
@@ -307,6 +350,7 @@ void update_offside_line()
 
 int estimate_intercept(const PlayerState *player, Vector2 *point)
 {
+    trace_ball_path();
     return estimate_with(player, point, find_opp_goalie());
 }
 
@@ -326,6 +370,7 @@ BallSituation analyse_ball_situation()
         return BS_UNKNOWN;
 
     const PlayerState *opp_goalie = find_opp_goalie();
+    trace_ball_path();
     rank_mates(opp_goalie);
     rank_opps(opp_goalie);
     bool controllable = ball_is_controllable();

@@ -1,5 +1,8 @@
 #include "net/udp_transport.h"
 
+#include <csignal>
+#include <poll.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -82,6 +85,21 @@ int receive_message(Connection &conn, char *buf, std::size_t capacity)
     }
     conn.server_address.sin_port = from.sin_port;
     buf[n] = '\0';
+    return n > 0 ? 1 : 0;
+}
+
+int await_datagram(const Connection &conn)
+{
+    sigset_t mask;
+    if (sigprocmask(SIG_SETMASK, nullptr, &mask) != 0)
+        return 0;
+    sigdelset(&mask, SIGTERM);
+    sigdelset(&mask, SIGINT);
+    pollfd pfd = {conn.socket, POLLIN, 0};
+    int n;
+    do
+        n = ppoll(&pfd, 1, nullptr, &mask);
+    while (n < 0 && errno == EINTR);
     return n > 0 ? 1 : 0;
 }
 

@@ -183,7 +183,8 @@ pid_t start_pitch(unsigned short port, const std::string &truth)
 
 TEST(WorldModelOnPitch, ScriptedWalkMatchesTheGroundTruth)
 {
-    std::string truth_path = testing::TempDir() + "world_model_e2e_truth.jsonl";
+    // One file per process: other builds may run this test at the same time.
+    std::string truth_path = testing::TempDir() + "world_model_e2e_truth." + std::to_string(getpid()) + ".jsonl";
     unsigned short port = free_udp_port();
     pid_t pitch = start_pitch(port, truth_path);
     ASSERT_GT(pitch, 0);
@@ -228,7 +229,7 @@ TEST(WorldModelOnPitch, ScriptedWalkMatchesTheGroundTruth)
 
     EXPECT_EQ(world.stop_flag, 1) << "the match ran to its end";
     std::map<int, Truth> truth = read_truth(truth_path);
-    ASSERT_GT(truth.size(), HALF_CYCLES * 9u / 10);
+    ASSERT_GT(truth.size(), HALF_CYCLES * 9u / 10) << "truth lines in " << truth_path;
     ASSERT_GT(samples.size(), HALF_CYCLES * 9u / 10);
 
     int compared = 0, good = 0, ball_compared = 0, ball_good = 0;
@@ -257,7 +258,7 @@ TEST(WorldModelOnPitch, ScriptedWalkMatchesTheGroundTruth)
     EXPECT_GE(good, compared * 95 / 100) << "worst position error " << worst_pos << " m, direction " << worst_dir;
     EXPECT_GT(ball_compared, 10);
     EXPECT_EQ(ball_good, ball_compared);
-    std::remove(truth_path.c_str());
+    std::remove(truth_path.c_str());  // kept when the test fails early
 }
 
 }  // namespace

@@ -1,23 +1,22 @@
 #include "support/trace_capture.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "log/log_stream.h"
 
-std::string capture_trace(const std::function<void()> &run)
+std::string capture_trace(void (*fn)())
 {
-    FILE *f = std::tmpfile();
-    if (!f)
-        return "<no tmpfile>";
-    log_use_stream(f);
-    run();
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *stream = open_memstream(&buffer, &size);
+    if (!stream)
+        return "<no memory stream>";
+    log_use_stream(stream);
+    fn();
     log_use_stream(nullptr);
-    std::string out;
-    std::rewind(f);
-    char buf[256];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
-    return out;
+    std::fclose(stream);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
 }

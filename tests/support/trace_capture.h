@@ -1,7 +1,7 @@
-// Reads back what a piece of code writes to the trace log.
+// Reading back what a describe function or dump writes into the trace.
 #pragma once
 
-#include <functional>
 #include <string>
 
-std::string capture_trace(const std::function<void()> &run);
+// Runs fn with the trace pointed at a memory stream and returns the text it wrote.
+std::string capture_trace(void (*fn)());

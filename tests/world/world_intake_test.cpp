@@ -340,6 +340,38 @@ TEST_F(WorldIntake, VelocitiesFromTheChanges)
     EXPECT_NEAR(f.opps[0].fdir, deg_to_rad(70), 1e-6);  // as reported, against my head
 }
 
+// Beyond 20 m the server gives no changes: the velocity comes from the positions of two sees
+// in consecutive cycles; with a cycle between them only its direction is taken.
+TEST_F(WorldIntake, BallVelocityFromTwoSightings)
+{
+    SeenBall ball{25, 2, 0, 0};
+    SeeSetup s = pose(0, 0, 0);
+    s.ball = &ball;
+    step(sense_body_text(59));
+    step(see_text(59, s));
+    step(sense_body_text(60));
+    step(see_text(60, s));
+    step(sense_body_text(61));
+    ball.x += 0.5;
+    ball.y -= 0.2;
+    step(see_text(61, s));
+    const BallState &b = world.field.ball;
+    EXPECT_EQ(b.vel_known, 1);
+    EXPECT_NEAR(b.vx, 0.5 * 0.94, 1e-6);
+    EXPECT_NEAR(b.vy, -0.2 * 0.94, 1e-6);
+
+    // Next seen two cycles later, moved the other way: the new direction, the old speed as the
+    // two predictions decayed it.
+    double speed = b.vel;
+    step(sense_body_text(62));
+    step(sense_body_text(63));
+    ball.x -= 0.8;
+    step(see_text(63, s));
+    EXPECT_EQ(b.vel_known, 1);
+    EXPECT_LT(b.vx, 0);
+    EXPECT_NEAR(b.vel, speed * 0.94 * 0.94, 1e-9);
+}
+
 // Three sees queued back to back, then the sense_body: only the third is folded in, and the
 // sense_body after it.
 TEST_F(WorldIntake, ThreeQueuedSeesThenASenseBody)

@@ -256,8 +256,14 @@ void drop_ball(Pitch& p, Vec at) {
 }
 
 void keep_away(Pitch& p, int side, double radius) {
-  for (Player& pl : p.players)
-    if (pl.active && pl.side != side) push_from(pl, p.ball.pos, radius + type_of(p, pl).player_size);
+  // At the 5.5 m of the indirect cases, defenders may stay on their own goal line.
+  bool goal_line_ok = radius == kGoalAreaLength;
+  for (Player& pl : p.players) {
+    if (!pl.active || pl.side == side) continue;
+    double size = type_of(p, pl).player_size;
+    if (goal_line_ok && side_sign(pl.side) * pl.pos.x <= -(kPitchHalfLength - size)) continue;
+    push_from(pl, p.ball.pos, radius + size);
+  }
 }
 
 void before_kick_off_corrections(Pitch& p) {

@@ -4,6 +4,8 @@
 
 #include "behaviours/positioning.h"
 #include "behaviours/set_plays.h"
+#include "behaviours/shooting.h"
+#include "skills/dribbling.h"
 #include "skills/interception.h"
 #include "world/world_state.h"
 
@@ -45,6 +47,10 @@ constexpr std::array<const char *, BEHAVIOUR_COUNT> names = {
 
 // One row per behaviour whose action exists, in the order of the names above.
 const BehaviourEntry behaviour_table[] = {
+    {BH_SHOOT, shoot, "shoot", describe_shot},
+    {BH_SHOOT_OUT, shoot_out, "shoot out", describe_shot},
+    {BH_CLEAR_BALL, clear_ball, "clear ball", describe_shot},
+    {BH_DRIBBLE, dribble, "dribble", nullptr},
     {BH_SEARCH_BALL, search_ball, "search ball", nullptr},
     {BH_INTERCEPT_BALL, intercept_ball, "intercept ball", describe_intercept},
     {BH_SLOWLY_GO_TO_BALL, slowly_go_to_ball, "slowly go to ball", nullptr},

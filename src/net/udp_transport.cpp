@@ -90,17 +90,22 @@ int receive_message(Connection &conn, char *buf, std::size_t capacity)
 
 int await_datagram(const Connection &conn)
 {
-    sigset_t mask;
-    if (sigprocmask(SIG_SETMASK, nullptr, &mask) != 0)
-        return 0;
-    sigdelset(&mask, SIGTERM);
-    sigdelset(&mask, SIGINT);
+    // Start-up holds the signals, so a stop request shows up as pending. A reply that has come
+    // wins over it: the held signal is then handled once the player runs, as usual.
     pollfd pfd = {conn.socket, POLLIN, 0};
-    int n;
-    do
-        n = ppoll(&pfd, 1, nullptr, &mask);
-    while (n < 0 && errno == EINTR);
-    return n > 0 ? 1 : 0;
+    for (;;) {
+        int n = poll(&pfd, 1, 100);
+        if (n > 0)
+            return 1;
+        if (n < 0 && errno != EINTR)
+            return 0;
+        sigset_t pending, stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        sigaddset(&stop, SIGINT);
+        if (sigpending(&pending) == 0 && (sigismember(&pending, SIGTERM) || sigismember(&pending, SIGINT)))
+            sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // its action ends the process
+    }
 }
 
 int datagram_waiting(const Connection &conn)

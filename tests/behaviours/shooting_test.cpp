@@ -221,7 +221,13 @@ TEST(Shooting, CrossOrSideStep)
             EXPECT_NEAR(t.x, 36, 1e-9);
             EXPECT_NEAR(t.y, -20.16, 1e-9);
             EXPECT_EQ(world.decision.current_behaviour, BH_SHOOT);
+            EXPECT_EQ(world.slots.say_slot.type, CMD_SAY);
+            EXPECT_NE(std::strstr(world.slots.say_slot.say_text, "Passing 1 from 07"), nullptr)
+                << world.slots.say_slot.say_text;
+            EXPECT_NE(std::strstr(world.slots.say_slot.say_text, "at ( 36.000 -20.160)"), nullptr)
+                << world.slots.say_slot.say_text;
         } else {
+            EXPECT_EQ(world.slots.say_slot.type, CMD_NONE);
             ++steps;  // a short push off the shot line, then chase it
             EXPECT_EQ(world.behaviour_target.dist, 5);
             EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL);

@@ -355,7 +355,7 @@ int estimate_intercept(const PlayerState *player, Vector2 *point)
     return estimate_with(player, point, find_opp_goalie());
 }
 
-BallSituation analyse_ball_situation()
+BallSituation analyse_ball_situation(int may_say)
 {
     FieldState &f = world.field;
     f.ball_contested = 0;
@@ -401,7 +401,8 @@ BallSituation analyse_ball_situation()
             return BS_OPPONENT_NEAREST;
         return by_distance(f_dist);
     }
-    check_you_first();
+    if (may_say)
+        check_you_first();
     if (!world.mate2 || my <= m2) {
         if (std::abs(m1 - o1) <= tolerance)
             return BS_OPPONENT_AND_TEAMMATE;

@@ -250,8 +250,8 @@ TEST(TeammateInfo, YouFirstNamesTheMateByNumberOrPosition)
     EXPECT_EQ(said(), "YouFirst(42) from 07 stm(7000.50) to 9 ");
 }
 
-// The ball-situation analysis says it to the fastest teammate when that one faces away.
-TEST(TeammateInfo, BallSituationSaysYouFirst)
+// The fastest teammate faces away from the ball deep in our half.
+void you_first_world()
 {
     reset_test_world(1, 7);
     std::strcpy(team_config.team_name, "Ours");
@@ -261,9 +261,30 @@ TEST(TeammateInfo, BallSituationSaysYouFirst)
     place_ball(-20, 0).vdir = DIR_ERR;
     add_opp(9, -10, 0);
     add_mate(2, -25, 0).fdir = PI;
+}
+
+TEST(TeammateInfo, BallSituationSaysYouFirst)
+{
+    const std::string you_first = "YouFirst(10) from 07 (-30.00   0.00   0.00) stm(8000.00) to 2 ";
+    you_first_world();
     analyse_ball_situation();
-    EXPECT_EQ(said(), "YouFirst(10) from 07 (-30.00   0.00   0.00) stm(8000.00) to 2 ");
+    EXPECT_EQ(said(), you_first);
     EXPECT_EQ(world.decision.you_first_holdoff, 10);
+
+    // The see road's analysis stays silent: its say would be emptied before the next sending.
+    you_first_world();
+    analyse_ball_situation(0);
+    EXPECT_EQ(said(), "");
+    EXPECT_EQ(world.decision.you_first_holdoff, 0);
+
+    // The decision step says it; a due Info waits for the next step.
+    you_first_world();
+    world.field.play_mode = PM_OFFSIDE_L;
+    world.decision.cycles_since_info = 20;
+    capture_fd(2, [] { decide_step(); });
+    EXPECT_EQ(said(), you_first);
+    EXPECT_EQ(world.decision.you_first_holdoff, 9);
+    EXPECT_EQ(world.decision.cycles_since_info, 21);
 }
 
 TEST(TeammateInfo, InfoRoundTrip)

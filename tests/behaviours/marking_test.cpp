@@ -198,6 +198,22 @@ TEST(Marking, AttackPlayerGoesForTheSlowOpponentsMeetingPoint)
     EXPECT_GT(world.slots.body_slot.turn_moment, 0.0);
 }
 
+TEST(Marking, BallAtTheFeetGoesToTheBallHolderChoice)
+{
+    attack_world();
+    place_ball(-29.5, 0.0);
+    attack_player();
+    EXPECT_STREQ(world.marking.trace_text, "control ball");
+    EXPECT_NE(world.decision.current_behaviour, BH_NONE);  // the holder's choice was made current
+
+    zone_world(ROLE_D, {-30.0, 0.0});
+    add_opp(5, -20.0, 0.0);
+    place_ball(-29.5, 0.0);
+    EXPECT_EQ(cover_zone(), 0);
+    EXPECT_NE(world.decision.current_behaviour, BH_NONE);
+    EXPECT_EQ(world.decision.redecide, 1);
+}
+
 TEST(Marking, LostOpponentEndsAttackPlayer)
 {
     attack_world();

@@ -305,6 +305,27 @@ TEST(BodyModel, SensedValuesTakeOver)
     EXPECT_DOUBLE_EQ(world.self.speed_dir, 0);
 }
 
+// A teammate's report changed the lists since the last see: the see post-processing runs
+// again before the snapshot.
+TEST(BodyModel, HeardUpdateIsPostProcessedFirst)
+{
+    reset_test_world();
+    place_self(0, 0, 0, 0, 40);
+    PlayerState &u = world.field.ufos[0];
+    u = PlayerState{};
+    u.time = 40;
+    u.unum = -1;
+    u.x = 20;
+    world.field.view_ufos = 1;
+    world.field.heard_update = 1;
+    world.self.ack_time = 40;
+    process_sense_body(counters(41, 0, 0, 0, 0));
+    EXPECT_EQ(world.field.heard_update, 0);
+    EXPECT_EQ(world.previous_field.view_ufos, 0);
+    EXPECT_EQ(world.previous_field.view_opps, 1);
+    EXPECT_EQ(world.field.opps[0].team_uncertain, 1);
+}
+
 // The whole sense_body step: snapshot before the prediction, the slots copied after the check.
 TEST(BodyModel, ProcessSenseBodyOrder)
 {

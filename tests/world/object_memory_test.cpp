@@ -141,6 +141,30 @@ TEST(ObjectMemory, RedecideWhenTheBallAppearsOrComesWithinReach)
     }
 }
 
+// A second see in one cycle that puts the ball farther than it can have rolled since it was
+// last seen asks for a new decision.
+TEST(ObjectMemory, BallJumpBetweenSeesOfOneCycle)
+{
+    struct Case {
+        const char *what;
+        double seen_x;
+        int want;
+    };
+    const Case cases[] = {{"rolled a little", 12, 0}, {"jumped", 20, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_test_world();
+        place_self(0, 0, 0, 0, 20);
+        place_ball(10, 0);
+        world.field.ball.time = 19;  // not seen at the snapshot's see
+        world.previous_field = world.field;
+        world.field.see_since_prediction = 1;  // a see of cycle 20 is already in
+        world.decision.redecide = 0;
+        fold_in_see_object(entry(OBJ_BALL, c.seen_x, 0), 20);
+        EXPECT_EQ(world.decision.redecide, c.want);
+    }
+}
+
 TEST(ObjectMemory, GoalsAndPosts)
 {
     struct Case {

@@ -14,6 +14,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -86,9 +87,15 @@ class Play(unittest.TestCase):
     def test_interrupted_match_still_leaves_replay_and_report(self):
         p = subprocess.Popen(self.command("--step-ms", "20", "--players", "2"),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        for line in p.stdout:
-            if line.startswith("cycle"):
-                break
+        # into the match: the game log has its first steps
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and p.poll() is None:
+            try:
+                if any(r["cycle"] >= 30 for r in truth(os.path.join(self.out, "truth.jsonl"))):
+                    break
+            except (OSError, ValueError):
+                pass
+            time.sleep(0.1)
         p.send_signal(signal.SIGINT)
         out, err = p.communicate(timeout=60)
         self.assertEqual(p.returncode, 130, out + err)

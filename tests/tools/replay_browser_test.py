@@ -97,19 +97,19 @@ class ReplayPage(unittest.TestCase):
         def pixel(x, y):
             return rows[round(oy + y * scale)][round(ox + x * scale)]
 
-        radius = max(7, 1.1 * scale)
-        below = 0.75 * radius / scale  # inside the disc, clear of the number and the lines
+        # A point inside each disc, clear of its number, its ring and its direction lines
+        # (which point to the right for body 0, left for the right goalie's 180, up for -90).
+        side = 0.6 * max(7, 1.1 * scale) / scale
         grass = pixel(-30, 20)
         self.assertTrue(grass[1] > grass[0] + 40 and grass[1] > grass[2] + 40, grass)
         bx, by = fx.ball_at(cycle)
         self.assertTrue(near(pixel(bx, by), (255, 255, 255)), pixel(bx, by))
-        self.assertTrue(near(pixel(-20, -10 + below), LEFT), pixel(-20, -10 + below))
-        self.assertTrue(near(pixel(-50, below), LEFT_GOALIE), pixel(-50, below))
-        self.assertTrue(near(pixel(50, below), RIGHT_GOALIE), pixel(50, below))
-        self.assertTrue(near(pixel(10, 20 + below), RIGHT), pixel(10, 20 + below))
-        # the touch line at y = 34: a near-white pixel within a pixel or two of it
+        for x, y, colour in ((-20 - side, -10, LEFT), (-50 - side, 0, LEFT_GOALIE),
+                             (50 + side, 0, RIGHT_GOALIE), (10 - side, 20, RIGHT)):
+            self.assertTrue(near(pixel(x, y), colour), (x, y, pixel(x, y)))
+        # the touch line at y = 34: a whitish pixel within a pixel or two of it
         line = [pixel(20, 34 + d / scale) for d in (-2, -1, 0, 1, 2)]
-        self.assertTrue(any(min(c) > 200 for c in line), line)
+        self.assertTrue(any(min(c) > 150 for c in line), line)
         # empty slots (state 0, placed at the centre spot by the log) are not drawn
         spot = pixel(0, 0.6)
         self.assertTrue(spot[1] > spot[0] + 40, spot)

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "behaviours/goalkeeping.h"
 #include "behaviours/positioning.h"
 #include "behaviours/set_plays.h"
 #include "skills/interception.h"
@@ -45,6 +46,10 @@ constexpr std::array<const char *, BEHAVIOUR_COUNT> names = {
 
 // One row per behaviour whose action exists, in the order of the names above.
 const BehaviourEntry behaviour_table[] = {
+    {BH_GOALIE_BASE_POSITION, goalie_base_position, "goalie base position", nullptr},
+    {BH_GOALIE_AFTER_CATCH_BALL, goalie_after_catch_ball, "goalie after catch ball", nullptr},
+    {BH_GOALIE_ONE_BY_ONE, goalie_one_by_one, "goalie one by one", nullptr},
+    {BH_GOALIE_SEE_BALL, goalie_see_ball, "goalie see ball", nullptr},
     {BH_SEARCH_BALL, search_ball, "search ball", nullptr},
     {BH_INTERCEPT_BALL, intercept_ball, "intercept ball", describe_intercept},
     {BH_SLOWLY_GO_TO_BALL, slowly_go_to_ball, "slowly go to ball", nullptr},

@@ -5,6 +5,7 @@
 #include "comm/pass_announcements.h"
 #include "decide/ball_situation.h"
 #include "decide/behaviour_table.h"
+#include "decide/in_play_choice.h"
 #include "decide/view_neck_control.h"
 #include "init/server_params.h"
 #include "log/log_stream.h"
@@ -185,7 +186,7 @@ void dispatch_play_mode()
         }
         break;
     case PM_PLAY_ON:
-        // The choice in play comes here; until it exists the current behaviour keeps running.
+        choose_in_play();
         break;
     case PM_TIME_OVER:
         world.stop_flag = 1;

@@ -5,6 +5,8 @@
 #include "behaviours/goalkeeping.h"
 #include "behaviours/positioning.h"
 #include "behaviours/set_plays.h"
+#include "behaviours/shooting.h"
+#include "skills/dribbling.h"
 #include "skills/interception.h"
 #include "world/world_state.h"
 
@@ -50,6 +52,10 @@ const BehaviourEntry behaviour_table[] = {
     {BH_GOALIE_AFTER_CATCH_BALL, goalie_after_catch_ball, "goalie after catch ball", nullptr},
     {BH_GOALIE_ONE_BY_ONE, goalie_one_by_one, "goalie one by one", nullptr},
     {BH_GOALIE_SEE_BALL, goalie_see_ball, "goalie see ball", nullptr},
+    {BH_SHOOT, shoot, "shoot", describe_shot},
+    {BH_SHOOT_OUT, shoot_out, "shoot out", describe_shot},
+    {BH_CLEAR_BALL, clear_ball, "clear ball", describe_shot},
+    {BH_DRIBBLE, dribble, "dribble", nullptr},
     {BH_SEARCH_BALL, search_ball, "search ball", nullptr},
     {BH_INTERCEPT_BALL, intercept_ball, "intercept ball", describe_intercept},
     {BH_SLOWLY_GO_TO_BALL, slowly_go_to_ball, "slowly go to ball", nullptr},

@@ -174,7 +174,7 @@ TEST(DecisionCycle, PlayModeDispatch)
         {PM_OFFSIDE_L, 1, 1, BH_PLAY_STOPPING, {}},
         {PM_OFFSIDE_R, 1, 1, BH_PLAY_STOPPING, {}},
         {PM_ERROR, 1, 1, BH_PLAY_STOPPING, {}},
-        {PM_PLAY_ON, 1, 1, BH_SEE_BALL, {}},  // left to the current behaviour
+        {PM_PLAY_ON, 1, 1, BH_INTERCEPT_BALL, {}},  // the choice in play: the ball lies 5 m away
     };
     for (const Case &c : cases) {
         player(c.side);
@@ -182,7 +182,7 @@ TEST(DecisionCycle, PlayModeDispatch)
         world.field.play_mode = c.mode;
         world.decision.current_behaviour = BH_SEE_BALL;
         place_ball(-25, 20);
-        analyse_ball_situation();
+        world.field.ball_situation = analyse_ball_situation();
         dispatch_play_mode();
         EXPECT_EQ(world.decision.current_behaviour, c.expected) << "mode " << c.mode << " phase " << c.phase
                                                                 << " side " << c.side;

@@ -109,6 +109,8 @@ const Row rows[] = {
     {"on two faster, behind, midfielder", {.self = {-10, 0}, .ball = {0, 0}, .situation = BS_OPPONENT_NEAREST, .my_time = 8, .mate1 = {-5, 0, 3}, .mate2 = {-5, 5, 4}, .opp1 = {1, 0, 2}}, 0, {}, BH_DEFENSIVE_POS},
     {"on two faster, level, midfielder", {.ball = {0, 5}, .situation = BS_OPPONENT_NEAREST, .my_time = 8, .mate1 = {-5, 0, 3}, .mate2 = {-5, 5, 4}, .opp1 = {1, 5, 2}}, 0, {}, BH_SEE_BALL},
     {"on mate1 faster, near, well ahead", {.self = {12, 0}, .ball = {6, 0}, .situation = BS_OPPONENT_NEAREST, .my_time = 8, .mate1 = {5, 3, 3}, .mate2 = {20, 0, 9}, .opp1 = {5, 0, 2}}, 0, {}, BH_OFFENSIVE_POS},
+    {"on mate1 two cycles faster", {.situation = BS_OPPONENT_NEAREST, .my_time = 5, .mate1 = {-3, 0, 3}, .opp1 = OPP_NEAR}, 0, {}, BH_COVER_ZONE},
+    {"on mate1 one cycle faster", {.situation = BS_OPPONENT_NEAREST, .my_time = 5, .mate1 = {-3, 0, 4}, .opp1 = OPP_NEAR}, 0, {}, BH_ATTACK_PLAYER},
     {"on mate1 faster, near, same side", {.situation = BS_OPPONENT_NEAREST, .my_time = 8, .mate1 = {-3, 0, 3}, .opp1 = OPP_NEAR}, 0, {}, BH_COVER_ZONE},
     {"on mate1 faster, near, other side", {.situation = BS_OPPONENT_NEAREST, .my_time = 8, .mate1 = {8, 3, 3}, .opp1 = OPP_NEAR}, 0, {}, BH_ATTACK_PLAYER},
     {"on mate1 level with ball, me ahead", {.self = {6, 0}, .situation = BS_OPPONENT_NEAREST, .my_time = 8, .mate1 = {5, 3, 3}, .opp1 = {4, 0, 2}}, 0, {}, BH_COVER_ZONE},

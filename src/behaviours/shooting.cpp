@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "behaviours/pass_evaluation.h"
+#include "comm/pass_announcements.h"
 #include "decide/behaviour_table.h"
 #include "init/server_params.h"
 #include "log/log_stream.h"
@@ -219,6 +220,8 @@ void crossing_kick()
     }
     kick(power_for_acceleration(k.dist), k.dir);
     world.behaviour_target = aim;
+    if (cross)
+        announce_pass(1);
 }
 
 int clear_ball()

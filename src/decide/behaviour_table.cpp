@@ -3,6 +3,8 @@
 #include <array>
 
 #include "behaviours/goalkeeping.h"
+#include "behaviours/marking.h"
+#include "behaviours/passing.h"
 #include "behaviours/positioning.h"
 #include "behaviours/set_plays.h"
 #include "behaviours/shooting.h"
@@ -52,6 +54,11 @@ const BehaviourEntry behaviour_table[] = {
     {BH_GOALIE_AFTER_CATCH_BALL, goalie_after_catch_ball, "goalie after catch ball", nullptr},
     {BH_GOALIE_ONE_BY_ONE, goalie_one_by_one, "goalie one by one", nullptr},
     {BH_GOALIE_SEE_BALL, goalie_see_ball, "goalie see ball", nullptr},
+    {BH_PASS, pass, "pass", describe_pass},
+    {BH_PASS_TO_STD_CENTER, pass_to_std_center, "pass to std center", describe_pass},
+    {BH_PASS_TO_STD_WING, pass_to_std_wing, "pass to std wing", describe_pass},
+    {BH_RUN_FOR_ON_GO, run_for_on_go, "run for on go", nullptr},
+    {BH_RECEIVE_PASS, receive_pass, "receive pass", nullptr},
     {BH_SHOOT, shoot, "shoot", describe_shot},
     {BH_SHOOT_OUT, shoot_out, "shoot out", describe_shot},
     {BH_CLEAR_BALL, clear_ball, "clear ball", describe_shot},
@@ -62,6 +69,9 @@ const BehaviourEntry behaviour_table[] = {
     {BH_FAST_ATTACKING, fast_attacking, "fast attacking", describe_positioning},
     {BH_OFFENSIVE_POS, offensive_pos, "offensive pos", describe_positioning},
     {BH_DEFENSIVE_POS, defensive_pos, "defensive pos", describe_positioning},
+    {BH_ATTACK_PLAYER, attack_player, "attack player", describe_marking},
+    {BH_COVER_GATE, cover_gate, "cover gate", nullptr},
+    {BH_COVER_ZONE, cover_zone, "cover zone", describe_zone},
     {BH_OBSERVING, observing, "observing", nullptr},
     {BH_OBSERVING_2, observing_2, "observing_2", nullptr},
     {BH_KICKIN, kickin, "kickin", nullptr},

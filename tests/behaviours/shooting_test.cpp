@@ -5,6 +5,7 @@
 
 #include "behaviours/shooting.h"
 #include "init/server_params.h"
+#include "skills/kicking.h"
 #include "support/world_fixture.h"
 #include "world/geometry.h"
 
@@ -178,4 +179,61 @@ TEST(Shooting, BallHolderChoice)
     choose_with_ball();
     EXPECT_EQ(world.decision.current_behaviour, BH_SEE_BALL);
     with_ball_busy = 0;
+}
+
+TEST(Shooting, ShootWithoutKeeperAimsAtTheLowEndSpeed)
+{
+    shooter(40, 5);
+    world.decision.current_behaviour = BH_SHOOT;
+    world.decision.redecide = 1;
+    PolarVector aim = shot_aim_point();
+    shoot();
+    // Either the kick went out (a new choice) or the ball is being prepared (kept going).
+    EXPECT_EQ(world.decision.redecide, world.shot.shot_first_cycle);
+    EXPECT_STREQ(world.shot.shot_mode, "std");
+    EXPECT_NEAR(world.behaviour_target.dir, aim.dir, 1e-12);
+    CommandSlot shot = world.slots.body_slot;
+    ASSERT_EQ(shot.type, CMD_KICK);
+
+    world.slots.body_slot = CommandSlot{};
+    kick_to_point(aim, 1.75 * server_params.player_speed_max, 1);
+    EXPECT_DOUBLE_EQ(shot.kick_power, world.slots.body_slot.kick_power);
+    EXPECT_DOUBLE_EQ(shot.kick_direction, world.slots.body_slot.kick_direction);
+}
+
+TEST(Shooting, CrossOrSideStep)
+{
+    int crosses = 0, steps = 0;
+    for (int round = 0; round < 24; ++round) {
+        shooter(40, 8);
+        add_opp(1, 50, 3).goalie = 1;
+        world.pass_exec = PassExecution{};
+        world.decision.current_behaviour = BH_SHOOT;
+        crossing_kick();
+        ASSERT_EQ(world.slots.body_slot.type, CMD_KICK);
+        if (world.pass_exec.target_known) {
+            ++crosses;  // to the far side, announced as a through pass to nobody
+            EXPECT_NEAR(world.pass_exec.global_target.x, 36, 1e-12);
+            EXPECT_NEAR(world.pass_exec.global_target.y, -20.16, 1e-12);
+            EXPECT_EQ(world.pass_exec.receiver, -1);
+            EXPECT_EQ(world.pass_exec.through, 1);
+            Vector2 t = rel_to_abs(world.behaviour_target);
+            EXPECT_NEAR(t.x, 36, 1e-9);
+            EXPECT_NEAR(t.y, -20.16, 1e-9);
+            EXPECT_EQ(world.decision.current_behaviour, BH_SHOOT);
+            EXPECT_EQ(world.slots.say_slot.type, CMD_SAY);
+            EXPECT_NE(std::strstr(world.slots.say_slot.say_text, "Passing 1 from 07"), nullptr)
+                << world.slots.say_slot.say_text;
+            EXPECT_NE(std::strstr(world.slots.say_slot.say_text, "at ( 36.000 -20.160)"), nullptr)
+                << world.slots.say_slot.say_text;
+        } else {
+            EXPECT_EQ(world.slots.say_slot.type, CMD_NONE);
+            ++steps;  // a short push off the shot line, then chase it
+            EXPECT_EQ(world.behaviour_target.dist, 5);
+            EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL);
+            EXPECT_EQ(world.decision.redecide, 0);
+        }
+    }
+    EXPECT_GT(crosses, 0);
+    EXPECT_GT(steps, 0);
 }

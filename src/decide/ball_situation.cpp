@@ -211,6 +211,7 @@ double own_time(bool controllable)
 {
     const BallState &ball = world.field.ball;
     world.my_point = ball_field();
+    intercept_leaves_field = 0;  // only this cycle's prediction may set it
     if (controllable) {
         world.my_time = 0;
         static constexpr int conf_by_width[] = {3, 4, 7};

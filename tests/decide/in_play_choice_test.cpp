@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "decide/ball_situation.h"
 #include "decide/behaviour_table.h"
 #include "decide/in_play_choice.h"
 #include "support/world_fixture.h"
@@ -198,4 +199,16 @@ TEST(InPlayChoice, NeutralFormationWhenNoneIsCurrent)
     world.self.formations[SLOT_NEUTRAL] = &defender;
     choose_in_play();
     EXPECT_EQ(world.decision.current_behaviour, BH_DEFENSIVE_POS);
+}
+
+// The flag that the intercept leaves the field comes from this cycle's analysis only: a ball of
+// unknown motion clears what an earlier prediction left, and the choice goes for the ball.
+TEST(InPlayChoice, LeavingTheFieldIsThisCyclesNews)
+{
+    build_choice_scene({.situation = BS_NEAR, .leaves_field = 1});
+    world.field.ball.vdir = DIR_ERR;
+    world.field.ball_situation = analyse_ball_situation();
+    EXPECT_EQ(world.field.ball_situation, BS_NEAR);
+    choose_in_play();
+    EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL);
 }

@@ -169,10 +169,11 @@ void stop(pid_t pid)
     waitpid(pid, nullptr, 0);
 }
 
-TeamFile read_team_file()
+TeamFile read_team_file(const std::string &path)
 {
     TeamFile t;
-    std::istringstream in(read_file(SOURCE_DIR "/conf/team.conf"));
+    t.path = path;
+    std::istringstream in(read_file(path));
     std::string raw, section, neutral;
     bool in_formation = false;
     while (std::getline(in, raw)) {
@@ -207,7 +208,8 @@ TeamFile read_team_file()
 
 namespace {
 
-void write_team_files(const std::string &dir, unsigned short port, const std::string &team_name)
+void write_team_files(const std::string &dir, unsigned short port, const TeamFile &team_file,
+                      const std::string &team_name)
 {
     std::istringstream in(read_file(SOURCE_DIR "/conf/server.conf"));
     std::ofstream out(dir + "/server.conf");
@@ -227,7 +229,7 @@ void write_team_files(const std::string &dir, unsigned short port, const std::st
             out << line << "\n";
     }
     // The team name is the first line of [Team] that is neither empty nor a comment.
-    std::istringstream team(read_file(SOURCE_DIR "/conf/team.conf"));
+    std::istringstream team(read_file(team_file.path));
     std::ofstream conf(dir + "/team.conf");
     bool in_team = false;
     while (std::getline(team, line)) {
@@ -246,18 +248,18 @@ void write_team_files(const std::string &dir, unsigned short port, const std::st
 
 }  // namespace
 
-std::string make_team_dir(unsigned short port, const std::string &team_name)
+std::string make_team_dir(unsigned short port, const TeamFile &team, const std::string &team_name)
 {
     char tmpl[] = "/tmp/team_play_e2e_XXXXXX";
     std::string dir = mkdtemp(tmpl);
-    write_team_files(dir, port, team_name);
+    write_team_files(dir, port, team, team_name);
     return dir;
 }
 
 bool Match::start(const std::vector<std::string> &pitch_options, const TeamFile &team, const std::string &team_name)
 {
     port = free_udp_port();
-    dir = make_team_dir(port, team_name);
+    dir = make_team_dir(port, team, team_name);
     truth.path = dir + "/truth.jsonl";
     std::vector<std::string> args = {PITCH_BINARY, "--port", std::to_string(port), "--step-ms",
                                      std::to_string(E2E_STEP_MS), "--truth", truth.path, "--quiet", "--seed", "5"};
@@ -284,7 +286,7 @@ void Match::add_team(const TeamFile &team, const std::string &team_name)
 {
     std::string sub = dir + "/" + team_name;
     mkdir(sub.c_str(), 0755);
-    write_team_files(sub, port, team_name);
+    write_team_files(sub, port, team, team_name);
     for (std::size_t i = 0; i < team.names.size(); i++) {
         std::vector<std::string> a = {AGENT_BINARY, "-n", team.names[i]};
         if (i == 0)
@@ -305,6 +307,22 @@ void Match::reap()
             a.ended = true;
             a.ended_after = cycle;
         }
+    }
+}
+
+void Match::stop_agents()
+{
+    for (AgentRun &a : agents)
+        if (!a.ended)
+            kill(a.pid, SIGTERM);
+    for (int i = 0; i < 500; i++) {
+        reap();
+        bool all = true;
+        for (const AgentRun &a : agents)
+            all = all && a.ended;
+        if (all)
+            return;
+        usleep(10000);
     }
 }
 

@@ -56,15 +56,16 @@ struct Vec {
 // Our team file's players in [Players] order and their own kick-off positions in the neutral
 // formation, read as the player reads them (blanks removed).
 struct TeamFile {
+    std::string path;
     std::vector<std::string> names;
     std::vector<Vec> own_kickoff;
 };
 
-TeamFile read_team_file();
+TeamFile read_team_file(const std::string &path = SOURCE_DIR "/conf/team.conf");
 
-// A working directory with server.conf on the given port and pitch's step, and team.conf with
-// the given team name (empty: as it stands).
-std::string make_team_dir(unsigned short port, const std::string &team_name = "");
+// A working directory with server.conf on the given port and pitch's step, and the team's file
+// as team.conf with the given team name (empty: as it stands).
+std::string make_team_dir(unsigned short port, const TeamFile &team, const std::string &team_name = "");
 
 // One agent process and how it ended.
 struct AgentRun {
@@ -91,6 +92,8 @@ struct Match {
     void add_team(const TeamFile &team, const std::string &team_name);
     // Notes, without waiting, the agents that have ended.
     void reap();
+    // SIGTERM to every agent still running, and waits for them.
+    void stop_agents();
     // Waits up to `seconds` for pitch and every agent to end; true when all did.
     bool wait_all(int seconds);
 

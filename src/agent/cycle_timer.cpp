@@ -159,14 +159,12 @@ int send_follow_up()
 
 int send_decided_commands()
 {
+    // Without a body or neck command there is nothing to wait for: view and say go at once.
+    if (!send_body_and_neck())
+        return send_follow_up();
     CommandSlots &s = world.slots;
-    if (!send_body_and_neck()) {
-        send_and_empty(s.view_slot);
-        send_and_empty(s.say_slot);
-        return finish_cycle();
-    }
     send_and_empty(s.say_slot);
-    // The view change waits for the follow-up alarm, so it never shares a moment with the body.
+    // A view change follows the body command in its own alarm, a moment later.
     if (s.view_slot.type != CMD_NONE)
         return view_delay_us();
     return finish_cycle();

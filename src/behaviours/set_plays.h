@@ -2,6 +2,24 @@
 // "init_position", "kickin".
 #pragma once
 
+// "observing_2": one look to each side of the ball, each while the see time advances by two.
+struct ScanState {
+    int scan_started = 0;     // see_time when the current half of the scan began
+    int scan_flipped = 0;     // 0 looking to one side, 1 to the other
+    int scan_last_sense = -1; // body_time of the previous run
+};
+
+// "kickin": walk behind the ball, look around with two half turns, then tap it into play.
+struct KickinState {
+    int kickin_arrived = 0;
+    int kickin_ready = 0;
+    int kickin_step = 0;  // 0..3
+    int kickin_step_time = 0;
+};
+
+extern ScanState scan_state;
+extern KickinState kickin_state;
+
 int see_ball();
 int play_stopping();
 int observing();

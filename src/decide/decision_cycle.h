@@ -1,6 +1,8 @@
 // The decision step run once per cycle by the timer handler, and the play-mode dispatch.
 #pragma once
 
+#include "init/team_config.h"
+
 int decide_step();
 void dispatch_play_mode();
 void choose_stopped_behaviour();
@@ -9,3 +11,7 @@ void choose_restart_behaviour(int side);
 void choose_corner_behaviour(int side);
 void choose_goalie_restart_behaviour(int side);
 void choose_goalie_stopped_behaviour();
+
+// The player's formation line in force: the current one, else the neutral one; a zeroed line
+// when team.conf gave neither.
+const Formation &player_formation();

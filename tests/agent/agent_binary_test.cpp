@@ -190,3 +190,14 @@ TEST_F(AgentBinaryTest, WithoutArgumentsTheUsageIsShownAndTheFirstPlayerStarts)
               run_lines("Init info: team=" + team + " unum=3 side=1 mode=0", "", 3));
     expect_bye_on_player_port();
 }
+
+TEST_F(AgentBinaryTest, ConfigurationFailureEndsBeforeAnyTraffic)
+{
+    ASSERT_TRUE(start_agent(agent, {"-n", "NameOfSeventeenCh"}));
+    EXPECT_EQ(wait_agent(agent), 255);
+    std::vector<std::string> err = lines_of(agent.err);
+    ASSERT_FALSE(err.empty());
+    EXPECT_TRUE(std::regex_match(err.back(), std::regex(R"(Error in agent\(\d+\): Agent: unable init cfg\.)")))
+        << agent.err;
+    EXPECT_EQ(peer_drain(agent.init_port, 50), "");
+}

@@ -18,10 +18,7 @@ class CommandSlotsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        set_test_server_params();
-        reset_test_world();
-        run_stats = RunStatistics{};
-        std::strcpy(team_config.team_name, "Blue");
+        reset_runtime_world();
         world.self.body_time = 42;
         world.self.view_width = VIEW_NORMAL;
         world.self.view_quality = VIEW_HIGH;

@@ -15,26 +15,16 @@
 
 namespace {
 
-// The interval timer's signal is ignored, so an armed timer never ends the test binary.
 class CycleTimerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        set_test_server_params();
-        reset_test_world();
-        run_stats = RunStatistics{};
-        std::strcpy(team_config.team_name, "Blue");
+        reset_runtime_world();
         world.self.body_time = 12;
-        struct sigaction ignore{};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGALRM, &ignore, &saved_alarm);
         link = open_agent_link();
     }
     void TearDown() override
     {
-        itimerval off{};
-        setitimer(ITIMER_REAL, &off, nullptr);
-        sigaction(SIGALRM, &saved_alarm, nullptr);
         close_agent_link(link);
         Unblock_sig();
     }
@@ -62,8 +52,8 @@ protected:
         }
     }
 
+    IgnoredTimer quiet_timer;
     AgentLink link;
-    struct sigaction saved_alarm{};
 };
 
 constexpr const char *DASH = "(dash 60.000000)\n";
@@ -253,4 +243,31 @@ TEST(CycleTimerEvents, HandlersAreInstalledWithRestartAndTheAlarmSelfBlocked)
 
     for (int i = 0; i < 3; ++i)
         sigaction(signals[i], &saved[i], nullptr);
+}
+
+TEST_F(CycleTimerTest, TheTimerSignalRunsTheHandlerThatSends)
+{
+    struct sigaction saved[2];
+    sigaction(SIGTERM, nullptr, &saved[0]);
+    sigaction(SIGINT, nullptr, &saved[1]);
+    ASSERT_EQ(init_events(), 0);
+
+    fill_cycle(false, false, true, true);
+    decision_enabled = 0;  // the follow-up alarm of a cycle
+    ASSERT_EQ(Set_timer(1000), 1);
+    std::string first, second;
+    ASSERT_TRUE(peer_receive(link.server, first, 5000));
+    ASSERT_TRUE(peer_receive(link.server, second, 5000));
+    EXPECT_EQ(first, VIEW);
+    EXPECT_EQ(second, SAY);
+    EXPECT_EQ(decision_enabled, 1);
+
+    itimerval armed{};
+    getitimer(ITIMER_REAL, &armed);
+    EXPECT_EQ(armed.it_interval.tv_usec, safety_period_us()) << "the handler re-armed the timer";
+
+    itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGTERM, &saved[0], nullptr);
+    sigaction(SIGINT, &saved[1], nullptr);
 }

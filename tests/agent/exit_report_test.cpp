@@ -18,9 +18,7 @@ class ExitReportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        set_test_server_params();
-        reset_test_world();
-        run_stats = RunStatistics{};
+        reset_runtime_world();
         std::strcpy(world.self.name, "Tester");
         world.self.unum = 7;
         link = open_agent_link();

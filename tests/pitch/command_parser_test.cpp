@@ -101,6 +101,10 @@ TEST(Commands, SeveralInOneDatagramRunInOrderUntilABadOne) {
   EXPECT_EQ(pl.width, ViewWidth::Normal);  // after the bad part nothing more runs
   ASSERT_EQ(f.texts_to(i).size(), 1u);
   EXPECT_EQ(f.texts_to(i)[0], "(error illegal_command_form)");
+  // A trailing NUL ends the text: what follows it is not read.
+  handle_player_datagram(f.p, i, std::string_view("(change_view wide)\0(bogus)", 26));
+  EXPECT_EQ(pl.width, ViewWidth::Wide);
+  EXPECT_EQ(f.texts_to(i).size(), 1u);
 }
 
 TEST(Commands, RepliesToQueries) {

@@ -34,7 +34,11 @@ struct PitchProcess {
   int port = 0;
   std::string out_path;
 
-  explicit PitchProcess(std::vector<std::string> args) {
+  explicit PitchProcess(const std::vector<std::string>& args) {
+    // Another test may take the same free port meanwhile: then pitch exits and we try again.
+    for (int attempt = 0; attempt < 5 && pid < 0; ++attempt) start(args);
+  }
+  void start(std::vector<std::string> args) {
     port = free_udp_port();
     out_path = testing::TempDir() + "pitch_out_" + std::to_string(port) + ".txt";
     args.insert(args.begin(), {PITCH_BINARY, "--port", std::to_string(port)});
@@ -49,6 +53,8 @@ struct PitchProcess {
       _exit(127);
     }
     usleep(150000);  // let it bind
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) pid = -1;
   }
   ~PitchProcess() {
     if (pid > 0) {

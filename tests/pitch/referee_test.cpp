@@ -224,3 +224,21 @@ TEST(PlayerTypes, Version19DefaultGivesHiddenTypesAtTheFirstKickOff) {
 
 }  // namespace
 }  // namespace pitch
+
+namespace pitch {
+namespace {
+
+TEST(SetPlay, IndirectFreeKickKeepsDefenders5mAwayExceptOnTheGoalLine) {
+  PitchFixture f;
+  f.p.mode = {ModeKind::IndirectFreeKick, kLeft};
+  f.p.ball.pos = {48, 0};
+  int near = f.add(kRight, 3, {46, 2});
+  int on_line = f.add(kRight, 4, {52.4, 1});
+  f.add(kLeft, 5, {47, 0.5});
+  simulation_step(f.p);
+  EXPECT_NEAR(distance(f.p.players[near].pos, f.p.ball.pos), 5.5 + 0.3 + 1e-5, 1e-9);
+  EXPECT_DOUBLE_EQ(f.p.players[on_line].pos.x, 52.4);
+}
+
+}  // namespace
+}  // namespace pitch

@@ -56,16 +56,10 @@ class SensorIntakeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        set_test_server_params();
-        reset_test_world();
-        run_stats = RunStatistics{};
-        std::strcpy(team_config.team_name, "Blue");
+        reset_runtime_world();
         world.self.body_time = 0;
         world.field.see_time = -1;
         world.field.play_mode = PM_BEFORE_KICK_OFF;
-        struct sigaction ignore{};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGALRM, &ignore, &saved_alarm);
         saved_handlers = intake_handlers;
         intake_handlers = {record_see, record_sense_body};
         handed_on.clear();
@@ -73,9 +67,6 @@ protected:
     }
     void TearDown() override
     {
-        itimerval off{};
-        setitimer(ITIMER_REAL, &off, nullptr);
-        sigaction(SIGALRM, &saved_alarm, nullptr);
         intake_handlers = saved_handlers;
         close_agent_link(link);
     }
@@ -92,9 +83,9 @@ protected:
         return r;
     }
 
+    IgnoredTimer quiet_timer;
     AgentLink link;
     IntakeHandlers saved_handlers{};
-    struct sigaction saved_alarm{};
 };
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "support/agent_link.h"
 
+#include <cstring>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include "init/team_config.h"
+#include "log/run_statistics.h"
 #include "net/udp_transport.h"
+#include "support/world_fixture.h"
 
 AgentLink open_agent_link()
 {
@@ -28,4 +33,26 @@ std::vector<std::string> sent_by_agent(const AgentLink &link, int quiet_ms)
     while (peer_receive(link.server, one, quiet_ms))
         out.push_back(one);
     return out;
+}
+
+void reset_runtime_world()
+{
+    set_test_server_params();
+    reset_test_world();
+    run_stats = RunStatistics{};
+    std::strcpy(team_config.team_name, "Blue");
+}
+
+IgnoredTimer::IgnoredTimer()
+{
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGALRM, &ignore, &saved_);
+}
+
+IgnoredTimer::~IgnoredTimer()
+{
+    itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &saved_, nullptr);
 }

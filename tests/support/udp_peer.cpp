@@ -1,6 +1,7 @@
 #include "support/udp_peer.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -48,7 +49,10 @@ bool peer_send(const UdpPeer &peer, unsigned short port, const std::string &text
 bool peer_receive(const UdpPeer &peer, std::string &text, int timeout_ms, unsigned short *from_port)
 {
     pollfd p{peer.fd, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) != 1)
+    int ready;
+    while ((ready = poll(&p, 1, timeout_ms)) < 0 && errno == EINTR) {
+    }  // a test's own timer signal may cut the wait short
+    if (ready != 1)
         return false;
     char buf[8192];
     sockaddr_in from{};

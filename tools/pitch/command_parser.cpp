@@ -236,15 +236,11 @@ bool parse_body(std::string_view name, Cursor& c, Command& out) {
 bool valid_team_char(char c) { return (c >= '+' && c <= '_') || (c >= 'a' && c <= 'z'); }
 
 ParseStatus parse_next_command(std::string_view& rest, Command& out) {
+  // The text ends at its first NUL, like a C string on the server.
+  size_t nul = rest.find('\0');
+  if (nul != std::string_view::npos) rest = rest.substr(0, nul);
   Cursor c{rest};
-  for (;;) {
-    c.skip_blanks();
-    if (!c.done() && c.peek() == '\0') {
-      ++c.i;
-      continue;
-    }
-    break;
-  }
+  c.skip_blanks();
   if (c.done()) {
     rest = {};
     return ParseStatus::End;

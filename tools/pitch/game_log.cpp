@@ -74,10 +74,12 @@ void game_log_step(GameLog& g, const Pitch& p) {
   if (p.score_changed)
     std::fprintf(g.file, "(team %d %s %s %d %d)\n", p.time, team_name(p, kLeft).c_str(),
                  team_name(p, kRight).c_str(), p.score[0], p.score[1]);
-  if (p.mode.kind == ModeKind::BeforeKickOff) return;
-  std::string line = show_line(p);
-  line += '\n';
-  std::fputs(line.c_str(), g.file);
+  if (p.mode.kind != ModeKind::BeforeKickOff) {
+    std::string line = show_line(p);
+    line += '\n';
+    std::fputs(line.c_str(), g.file);
+  }
+  std::fflush(g.file);
 }
 
 void game_log_close(GameLog& g, const Pitch& p) {

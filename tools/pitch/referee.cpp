@@ -256,8 +256,14 @@ void drop_ball(Pitch& p, Vec at) {
 }
 
 void keep_away(Pitch& p, int side, double radius) {
-  for (Player& pl : p.players)
-    if (pl.active && pl.side != side) push_from(pl, p.ball.pos, radius + type_of(p, pl).player_size);
+  // At the 5.5 m of the indirect cases, defenders may stay on their own goal line.
+  bool goal_line_ok = radius == kGoalAreaLength;
+  for (Player& pl : p.players) {
+    if (!pl.active || pl.side == side) continue;
+    double size = type_of(p, pl).player_size;
+    if (goal_line_ok && side_sign(pl.side) * pl.pos.x <= -(kPitchHalfLength - size)) continue;
+    push_from(pl, p.ball.pos, radius + size);
+  }
 }
 
 void before_kick_off_corrections(Pitch& p) {
@@ -434,9 +440,11 @@ void referee_step(Pitch& p) {
     before_kick_off_corrections(p);
     return;
   }
-  keep_in_margin(p);
   bool in_play = kind == ModeKind::PlayOn || is_set_play(kind);
-  if (in_play && check_ball_out(p)) return;
+  if (in_play && check_ball_out(p)) {
+    keep_in_margin(p);
+    return;
+  }
   if (kind == ModeKind::PlayOn) {
     if (distance(p.ball.pos, p.stuck_ref) > p.sp.ball_stuck_area) {
       p.stuck_ref = p.ball.pos;
@@ -449,6 +457,8 @@ void referee_step(Pitch& p) {
   } else {
     stopped_mode_rules(p);
   }
+  // Last, so that no push of the rules above leaves anyone beyond the margin.
+  keep_in_margin(p);
   if (in_play && p.time >= half_end_time(p)) end_half(p);
 }
 

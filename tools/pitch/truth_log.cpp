@@ -97,6 +97,7 @@ void truth_step(TruthLog& t, const Pitch& p) {
   std::string line = truth_line(p);
   line += '\n';
   std::fputs(line.c_str(), t.file);
+  std::fflush(t.file);  // readers follow the file while the match runs
 }
 
 void truth_close(TruthLog& t) {

@@ -116,8 +116,7 @@ bool udp_open(UdpServer& s, int port, Pitch& p) {
     std::perror("pitch: socket");
     return false;
   }
-  int one = 1;
-  ::setsockopt(s.init_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  // No SO_REUSEADDR: on UDP it would let a second pitch share the port.
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -1,0 +1,185 @@
+#include "behaviours/set_plays.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "behaviours/positioning.h"
+#include "decide/view_neck_control.h"
+#include "init/server_params.h"
+#include "skills/command_requests.h"
+#include "skills/interception.h"
+#include "skills/primitives.h"
+#include "world/ball_control.h"
+#include "world/body_model.h"
+#include "world/geometry.h"
+#include "world/world_state.h"
+
+ScanState scan_state;
+KickinState kickin_state;
+
+namespace {
+
+// Turn moments of "observing": a little less than the view cone, so that views overlap.
+constexpr double OBSERVE_NARROW = 0.3534291735288517;  // 20.25 degrees
+constexpr double OBSERVE_NORMAL = 0.7068583470577035;  // 40.5 degrees
+constexpr double OBSERVE_WIDE = 1.413716694115407;     // 81 degrees
+constexpr double FACING_BALL = 0.17453292519943295;    // 10 degrees
+constexpr double KICKIN_TAP = 0.15;                    // of maxpower
+
+}  // namespace
+
+int see_ball()
+{
+    const BallState &b = world.field.ball;
+    double d = b.dir;
+    if (!is_dir_err(b.vdir))
+        d = polar_add({b.dist, b.dir}, polar_rotate({b.vel, b.vdir}, b.dir)).dir;  // where it will be
+    turn(turn_moment_for(d));
+    world.decision.redecide = 1;
+    return 0;
+}
+
+int play_stopping()
+{
+    see_ball();
+    return 0;
+}
+
+int observing()
+{
+    if (world.field.see_time == world.self.body_time) {
+        switch (world.self.view_width) {
+        case VIEW_NARROW:
+            turn(OBSERVE_NARROW);
+            break;
+        case VIEW_WIDE:
+            turn(OBSERVE_WIDE);
+            break;
+        default:
+            turn(OBSERVE_NORMAL);
+            break;
+        }
+    }
+    world.decision.redecide = 1;
+    return 0;
+}
+
+int observing_2()
+{
+    ScanState &st = scan_state;
+    int see = world.field.see_time;
+    int now = world.self.body_time;
+    double ball_dir = world.field.ball.dir;
+    if (world.decision.redecide || std::abs(now - st.scan_last_sense) > 1) {
+        world.decision.redecide = 0;
+        st.scan_started = see;
+        st.scan_flipped = 0;
+    } else if (see - st.scan_started > 1) {
+        if (!st.scan_flipped) {
+            st.scan_started = see;
+            st.scan_flipped = 1;
+        } else {
+            world.decision.redecide = 1;
+            st.scan_flipped = 0;
+            st.scan_started = 0;
+            st.scan_last_sense = 0;
+            return 1;
+        }
+    }
+    double side = st.scan_flipped ? -PI / 2 : PI / 2;
+    request_look_at({10.0, normalize_angle(ball_dir + side)}, {0.0, DIR_ERR});
+    if (std::fabs(ball_dir) > FACING_BALL)
+        turn(turn_moment_for(ball_dir));
+    st.scan_last_sense = now;
+    world.slots.view_slot.type = CMD_NONE;  // the scan needs the wide view, whatever was asked
+    request_change_view(VIEW_WIDE, VIEW_HIGH);
+    return 0;
+}
+
+int init_position()
+{
+    const DecisionState &d = world.decision;
+    Vector2 t = d.going_to_kickoff_position ? d.kickoff_target : own_formation().kickoff_opp;
+    move(t.x, t.y);
+    world.decision.redecide = 1;
+    return 0;
+}
+
+namespace {
+
+// Where to stand to kick the ball back into play: behind it, and off the line near a corner.
+Vector2 kickin_approach(double bx, double by)
+{
+    const ServerParams &sp = server_params;
+    double ps = sp.player_size;
+    double toward_field = by >= 0.0 ? -1.0 : 1.0;
+    if (std::fabs(by) > 30.6 && bx > 47.25)
+        return {bx - 2.0 * ps, by + toward_field * 2.0 * ps};
+    if (std::fabs(by) > 30.6)
+        return {bx - 3.0 * ps, by + toward_field * ps};
+    return {bx - sp.kickable_margin, by};
+}
+
+}  // namespace
+
+int kickin()
+{
+    const SelfState &me = world.self;
+    const BallState &b = world.field.ball;
+    KickinState &st = kickin_state;
+    if (world.decision.redecide) {
+        st = KickinState{};
+        world.decision.redecide = 0;
+    }
+    if (b.time == TIME_EMPTY) {
+        search_ball();
+        return 0;
+    }
+    world.slots.view_slot.type = CMD_NONE;
+
+    if (ball_is_controllable()) {
+        if (st.kickin_ready) {
+            double global = me.y > 0.0 ? -PI / 3 : PI / 3;
+            kick(KICKIN_TAP * server_params.maxpower, normalize_angle(global - me.body_dir));
+            world.decision.redecide = 1;
+            world.field.play_mode = PM_PLAY_ON;
+            st = KickinState{};
+            return 0;
+        }
+        switch (st.kickin_step) {
+        case 0:
+            if (me.view_width != VIEW_WIDE) {
+                request_change_view(VIEW_WIDE, VIEW_HIGH);
+            } else {
+                st.kickin_step = 1;
+                st.kickin_step_time = world.field.see_time;
+            }
+            break;
+        case 1:
+        case 2:
+            if (world.field.see_time > st.kickin_step_time) {
+                turn(PI);
+                ++st.kickin_step;
+                st.kickin_step_time = world.field.see_time;
+            }
+            break;
+        default:
+            turn(b.dir);
+            st.kickin_ready = 1;
+            break;
+        }
+        return 0;
+    }
+
+    if (is_dir_err(me.body_dir))
+        slowly_go_to_ball();
+    if (!st.kickin_arrived) {
+        Vector2 a = kickin_approach(b.x, b.y);
+        if (go_to_point(a, sustainable_speed_gain(), 0.5 * server_params.kickable_margin, 1, 0) == GOTO_PLACED)
+            return 0;
+    }
+    st.kickin_arrived = 1;
+    slowly_go_to_ball();
+    world.decision.redecide = 0;
+    return 0;
+}

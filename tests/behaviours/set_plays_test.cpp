@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "behaviours/positioning.h"
+#include "behaviours/set_plays.h"
+#include "init/server_params.h"
+#include "skills/interception.h"
+#include "support/world_fixture.h"
+#include "world/geometry.h"
+
+namespace {
+
+class SetPlays : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_test_world();
+        place_self(0.0, 0.0, 0.0);
+        go_to_state = GoToState{};
+        scan_state = ScanState{};
+        kickin_state = KickinState{};
+        search_state = SearchState{};
+        formation = &use_test_formation(ROLE_M, {-20.0, 0.0}, {20.0, 10.0});
+        world.field.play_mode = PM_KICK_IN_L;
+    }
+    const CommandSlot &body() const { return world.slots.body_slot; }
+    void next_cycle(int t, int see)
+    {
+        world.slots = CommandSlots{};
+        world.self.body_time = t;
+        world.field.see_time = see;
+    }
+    Formation *formation = nullptr;
+};
+
+TEST_F(SetPlays, SeeBallTurnsToWhereTheBallWillBe)
+{
+    place_ball(0.0, 5.0, 5.0, 0.0);  // next cycle at (5, 5)
+    world.decision.redecide = 0;
+    EXPECT_EQ(see_ball(), 0);
+    ASSERT_EQ(body().type, CMD_TURN);
+    EXPECT_NEAR(body().turn_moment, PI / 4, 1e-9);
+    EXPECT_EQ(world.decision.redecide, 1);
+
+    world.slots = CommandSlots{};
+    world.field.ball.vdir = DIR_ERR;  // unknown motion: where it is now
+    play_stopping();
+    EXPECT_NEAR(body().turn_moment, PI / 2, 1e-9);
+}
+
+TEST_F(SetPlays, ObservingTurnsOnlyAfterAFreshSee)
+{
+    struct Case {
+        int width;
+        double moment;
+    } cases[] = {{VIEW_NARROW, 0.3534291735288517}, {VIEW_NORMAL, 0.7068583470577035}, {VIEW_WIDE, 1.413716694115407}};
+    for (const Case &c : cases) {
+        world.slots = CommandSlots{};
+        world.self.view_width = c.width;
+        observing();
+        EXPECT_EQ(body().type, CMD_TURN);
+        EXPECT_NEAR(body().turn_moment, c.moment, 1e-12);
+    }
+    world.slots = CommandSlots{};
+    world.decision.redecide = 0;
+    world.self.body_time = 11;  // no see of this cycle yet
+    observing();
+    EXPECT_EQ(body().type, CMD_NONE);
+    EXPECT_EQ(world.decision.redecide, 1);
+}
+
+TEST_F(SetPlays, Observing2ScansBothSidesOfTheBall)
+{
+    place_ball(10.0 * std::cos(0.5), 10.0 * std::sin(0.5));
+    world.field.ball.time = 10;
+    world.slots.view_slot.type = CMD_CHANGE_VIEW;  // an earlier request is replaced
+    world.slots.view_slot.view_width = VIEW_NARROW;
+    struct Step {
+        int t, see, result;
+        double look;  // neck target direction; 0 none
+    } steps[] = {
+        {10, 10, 0, 0.5 + PI / 2}, {11, 11, 0, 0.5 + PI / 2}, {12, 12, 0, 0.5 - PI / 2},
+        {13, 13, 0, 0.5 - PI / 2}, {14, 14, 1, 0.0},
+    };
+    for (const Step &s : steps) {
+        if (s.t != 10)
+            next_cycle(s.t, s.see);
+        world.decision.neck_target.requested = 0;
+        EXPECT_EQ(observing_2(), s.result) << s.t;
+        if (s.result) {
+            EXPECT_EQ(world.decision.redecide, 1);
+            EXPECT_EQ(world.slots.view_slot.type, CMD_NONE);
+            continue;
+        }
+        EXPECT_EQ(world.decision.neck_target.requested, 1) << s.t;
+        EXPECT_NEAR(world.decision.neck_target.target.dir, s.look, 1e-9) << s.t;
+        EXPECT_EQ(world.slots.view_slot.type, CMD_CHANGE_VIEW);
+        EXPECT_EQ(world.slots.view_slot.view_width, VIEW_WIDE);
+        EXPECT_EQ(body().type, CMD_TURN);  // the ball is 0.5 rad off: face it
+        EXPECT_EQ(world.decision.redecide, 0);
+    }
+}
+
+TEST_F(SetPlays, InitPositionMovesToTheKickOffPlace)
+{
+    formation->kickoff_opp = {-5.0, 8.0};
+    init_position();
+    ASSERT_EQ(body().type, CMD_MOVE);
+    EXPECT_EQ(body().move_x, -5.0);
+    EXPECT_EQ(body().move_y, 8.0);
+    EXPECT_EQ(world.decision.redecide, 1);
+
+    world.slots = CommandSlots{};
+    world.decision.going_to_kickoff_position = 1;
+    world.decision.kickoff_target = {-1.0, -2.0};
+    init_position();
+    EXPECT_EQ(body().move_x, -1.0);
+    EXPECT_EQ(body().move_y, -2.0);
+}
+
+TEST_F(SetPlays, KickinApproachPoints)
+{
+    const double ps = 0.3, km = 1.1;
+    struct Case {
+        Vector2 ball, approach;
+    } cases[] = {
+        {{20, -34}, {20 - 3 * ps, -34 + ps}},
+        {{50, 33}, {50 - 2 * ps, 33 - 2 * ps}},
+        {{50, -33}, {50 - 2 * ps, -33 + 2 * ps}},
+        {{-10, 34}, {-10 - 3 * ps, 34 - ps}},
+        {{10, 30}, {10 - km, 30}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        place_ball(c.ball.x, c.ball.y);
+        EXPECT_EQ(kickin(), 0);
+        EXPECT_NEAR(go_to_state.last_target.x, c.approach.x, 1e-9) << c.ball.x << "," << c.ball.y;
+        EXPECT_NEAR(go_to_state.last_target.y, c.approach.y, 1e-9) << c.ball.x << "," << c.ball.y;
+        EXPECT_NE(body().type, CMD_NONE);
+        EXPECT_EQ(kickin_state.kickin_arrived, 0);
+    }
+}
+
+TEST_F(SetPlays, KickinWalksUpLooksAroundAndTaps)
+{
+    place_self(5.0, 1.0, 0.0);
+    place_ball(10.0, 0.0);  // a free kick: approach point (8.9, 0)
+    world.decision.redecide = 1;
+    kickin();
+    EXPECT_EQ(world.decision.redecide, 0);
+    EXPECT_EQ(kickin_state.kickin_arrived, 0);
+    EXPECT_NE(body().type, CMD_NONE);
+
+    // At the approach point: slow approach to the ball, 1.1 m ahead and not yet kickable.
+    next_cycle(11, 11);
+    place_self(8.9, 0.0, 0.0, 0.0, 11);
+    place_ball(10.0, 0.0);
+    kickin();
+    EXPECT_EQ(kickin_state.kickin_arrived, 1);
+    ASSERT_EQ(body().type, CMD_DASH);  // "slowly go to ball"
+    EXPECT_NEAR(body().dash_power, 0.85 * 45, 1e-9);
+
+    // Ball at my feet: widen the view, two half turns on later sees, face the ball, tap.
+    next_cycle(12, 12);
+    place_ball(9.5, 0.0);
+    world.self.view_width = VIEW_NORMAL;
+    kickin();
+    EXPECT_EQ(world.slots.view_slot.type, CMD_CHANGE_VIEW);
+    EXPECT_EQ(world.slots.view_slot.view_width, VIEW_WIDE);
+    world.self.view_width = VIEW_WIDE;
+    next_cycle(13, 13);
+    kickin();
+    EXPECT_EQ(kickin_state.kickin_step, 1);
+    EXPECT_EQ(body().type, CMD_NONE);
+    for (int t = 14; t <= 15; ++t) {
+        next_cycle(t, t);
+        kickin();
+        ASSERT_EQ(body().type, CMD_TURN) << t;
+        EXPECT_NEAR(body().turn_moment, PI, 1e-9);
+    }
+    next_cycle(16, 15);  // the step to face the ball does not wait for a see
+    kickin();
+    EXPECT_EQ(kickin_state.kickin_ready, 1);
+    next_cycle(17, 17);
+    kickin();
+    ASSERT_EQ(body().type, CMD_KICK);
+    EXPECT_NEAR(body().kick_power, 15.0, 1e-9);
+    EXPECT_NEAR(body().kick_direction, PI / 3, 1e-9);  // own y not > 0: +60 degrees
+    EXPECT_EQ(world.field.play_mode, PM_PLAY_ON);
+    EXPECT_EQ(world.decision.redecide, 1);
+    EXPECT_EQ(kickin_state.kickin_ready, 0);
+}
+
+TEST_F(SetPlays, KickinTapDirectionBySide)
+{
+    struct Case {
+        double y, body_dir, direction;
+    } cases[] = {{0.0, 0.0, PI / 3}, {10.0, 0.0, -PI / 3}, {-10.0, 0.5, PI / 3 - 0.5}, {5.0, -2.0, -PI / 3 + 2.0}};
+    for (const Case &c : cases) {
+        SetUp();
+        place_self(0.0, c.y, c.body_dir);
+        place_ball(0.3 * std::cos(c.body_dir), c.y + 0.3 * std::sin(c.body_dir));
+        kickin_state.kickin_ready = 1;
+        world.decision.redecide = 0;
+        kickin();
+        ASSERT_EQ(body().type, CMD_KICK);
+        EXPECT_NEAR(body().kick_direction, c.direction, 1e-9) << c.y;
+    }
+}
+
+TEST_F(SetPlays, KickinWithoutTheBallSearchesForIt)
+{
+    world.decision.redecide = 1;
+    kickin();
+    EXPECT_EQ(search_state.search_stage, 1);
+}
+
+}  // namespace

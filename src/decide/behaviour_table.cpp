@@ -2,8 +2,12 @@
 
 #include <array>
 
+#include "behaviours/marking.h"
+#include "behaviours/passing.h"
 #include "behaviours/positioning.h"
 #include "behaviours/set_plays.h"
+#include "behaviours/shooting.h"
+#include "skills/dribbling.h"
 #include "skills/interception.h"
 #include "world/world_state.h"
 
@@ -45,12 +49,24 @@ constexpr std::array<const char *, BEHAVIOUR_COUNT> names = {
 
 // One row per behaviour whose action exists, in the order of the names above.
 const BehaviourEntry behaviour_table[] = {
+    {BH_PASS, pass, "pass", describe_pass},
+    {BH_PASS_TO_STD_CENTER, pass_to_std_center, "pass to std center", describe_pass},
+    {BH_PASS_TO_STD_WING, pass_to_std_wing, "pass to std wing", describe_pass},
+    {BH_RUN_FOR_ON_GO, run_for_on_go, "run for on go", nullptr},
+    {BH_RECEIVE_PASS, receive_pass, "receive pass", nullptr},
+    {BH_SHOOT, shoot, "shoot", describe_shot},
+    {BH_SHOOT_OUT, shoot_out, "shoot out", describe_shot},
+    {BH_CLEAR_BALL, clear_ball, "clear ball", describe_shot},
+    {BH_DRIBBLE, dribble, "dribble", nullptr},
     {BH_SEARCH_BALL, search_ball, "search ball", nullptr},
     {BH_INTERCEPT_BALL, intercept_ball, "intercept ball", describe_intercept},
     {BH_SLOWLY_GO_TO_BALL, slowly_go_to_ball, "slowly go to ball", nullptr},
     {BH_FAST_ATTACKING, fast_attacking, "fast attacking", describe_positioning},
     {BH_OFFENSIVE_POS, offensive_pos, "offensive pos", describe_positioning},
     {BH_DEFENSIVE_POS, defensive_pos, "defensive pos", describe_positioning},
+    {BH_ATTACK_PLAYER, attack_player, "attack player", describe_marking},
+    {BH_COVER_GATE, cover_gate, "cover gate", nullptr},
+    {BH_COVER_ZONE, cover_zone, "cover zone", describe_zone},
     {BH_OBSERVING, observing, "observing", nullptr},
     {BH_OBSERVING_2, observing_2, "observing_2", nullptr},
     {BH_KICKIN, kickin, "kickin", nullptr},

@@ -42,7 +42,7 @@ int exchange(Connection &conn, const char *request, char *reply, std::size_t rep
     for (int attempt = 0; attempt < HANDSHAKE_ATTEMPTS; ++attempt) {
         if (!send_message(conn, request))
             return 0;
-        if (receive_message(conn, reply, reply_size - 1))
+        if (await_datagram(conn) && receive_message(conn, reply, reply_size - 1))
             return 1;
     }
     return 0;

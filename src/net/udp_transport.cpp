@@ -1,5 +1,8 @@
 #include "net/udp_transport.h"
 
+#include <csignal>
+#include <poll.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -83,6 +86,26 @@ int receive_message(Connection &conn, char *buf, std::size_t capacity)
     conn.server_address.sin_port = from.sin_port;
     buf[n] = '\0';
     return n > 0 ? 1 : 0;
+}
+
+int await_datagram(const Connection &conn)
+{
+    // Start-up holds the signals, so a stop request shows up as pending. A reply that has come
+    // wins over it: the held signal is then handled once the player runs, as usual.
+    pollfd pfd = {conn.socket, POLLIN, 0};
+    for (;;) {
+        int n = poll(&pfd, 1, 100);
+        if (n > 0)
+            return 1;
+        if (n < 0 && errno != EINTR)
+            return 0;
+        sigset_t pending, stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        sigaddset(&stop, SIGINT);
+        if (sigpending(&pending) == 0 && (sigismember(&pending, SIGTERM) || sigismember(&pending, SIGINT)))
+            sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // its action ends the process
+    }
 }
 
 int datagram_waiting(const Connection &conn)

@@ -17,6 +17,9 @@ Connection open_socket(const char *host, unsigned short port);
 int send_message(Connection &conn, const char *text);
 // Receives one datagram from the server's address into buf (capacity bytes plus a zero byte).
 int receive_message(Connection &conn, char *buf, std::size_t capacity);
+// Blocks until a datagram waits; a termination or interrupt held meanwhile is let through, so a
+// player whose server never answers the handshake can still be stopped. 1 readable, 0 on error.
+int await_datagram(const Connection &conn);
 // Zero-timeout readability check of the socket: 1 when a datagram waits.
 int datagram_waiting(const Connection &conn);
 void close_connection(Connection &conn);

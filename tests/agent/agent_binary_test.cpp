@@ -201,3 +201,17 @@ TEST_F(AgentBinaryTest, ConfigurationFailureEndsBeforeAnyTraffic)
         << agent.err;
     EXPECT_EQ(peer_drain(agent.init_port, 50), "");
 }
+
+TEST_F(AgentBinaryTest, SilentServerDoesNotKeepTheHandshakeFromBeingStopped)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        finish_agent(agent);
+        agent = AgentProcess{};
+        ASSERT_TRUE(start_agent(agent, {"-n", player}));
+        ASSERT_EQ(receive_handshake(agent), "(init " + team + " (version 6.050))");
+        kill(agent.pid, sig);
+        EXPECT_EQ(wait_agent(agent, 3000), -1) << "ended by the signal, not by itself";
+        EXPECT_TRUE(WIFSIGNALED(agent.status) && WTERMSIG(agent.status) == sig) << sig;
+        EXPECT_EQ(peer_drain(agent.init_port, 50), "") << "no bye without a connection";
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "decide/decision_cycle.h"
@@ -347,6 +348,42 @@ TEST(PassAnnouncements, MalformedTextsAreRejectedSafely)
         EXPECT_EQ(read_before_pass(t, 0.0), 1);
         EXPECT_EQ(world.decision.current_behaviour, BH_NONE);
         EXPECT_EQ(world.heard.heard_target_valid, 0);
+    }
+}
+
+TEST(PassAnnouncements, MutatedMessagesNeverBreakTheReaders)
+{
+    const std::string seeds[] = {
+        PASSING_CASES[0].text, PASSING_CASES[1].text, PASSING_CASES[2].text, PASSING_CASES[3].text,
+        BEFORE_CASES[1].text,  BEFORE_CASES[3].text,  BEFORE_CASES[5].text,
+    };
+    const char alphabet[] = "0123456789 ().-+eE?ntoPBaglfrsi\x01";
+    std::mt19937 rng(7);
+    for (int i = 0; i < 3000; i++) {
+        std::string t = seeds[i % 7];
+        int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; e++) {
+            size_t at = rng() % (t.size() + 1);
+            switch (rng() % 3) {
+            case 0:
+                t.insert(at, 1, alphabet[rng() % (sizeof alphabet - 1)]);
+                break;
+            case 1:
+                if (at < t.size())
+                    t[at] = alphabet[rng() % (sizeof alphabet - 1)];
+                break;
+            default:
+                t.resize(at);
+                break;
+            }
+        }
+        hearer_world(9);
+        int r = read_passing(t.c_str(), 0.0);
+        EXPECT_TRUE(r == 0 || r == 1);
+        if (!r) {
+            EXPECT_TRUE(read_before_pass(t.c_str(), 0.0) <= 1);
+        }
+        EXPECT_LE(world.field.view_ours, MAX_MATES);
     }
 }
 

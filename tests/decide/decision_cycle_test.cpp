@@ -87,6 +87,7 @@ TEST(DecisionCycle, MateNotSlowerChangeForcesReDecision)
         world.decision.mate_not_slower_before = 1;
         world.decision.redecide = 0;
         world.decision.current_behaviour = c.current;
+        world.heard.receive_wait = 10;  // a receiver still waiting keeps its behaviour
         place_ball(-25, 20);
         step_quietly();
         EXPECT_EQ(world.decision.current_behaviour != c.current, c.redecides) << c.what;

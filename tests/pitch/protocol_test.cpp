@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -61,6 +62,7 @@ struct PitchProcess {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+    std::remove(out_path.c_str());
   }
   // SIGTERM and wait; returns the exit status (or -1).
   int stop() {
@@ -167,8 +169,10 @@ TEST(Protocol, HandshakeFirstMessagesAndErrors) {
 }
 
 TEST(Protocol, ShortMatchAgainstChasersEndsWithScoreAndLogs) {
-  std::string truth = testing::TempDir() + "pitch_truth.jsonl";
-  std::string rcg = testing::TempDir() + "pitch_game.rcg";
+  // Names of our own: other checkouts on the machine may run the same test at the same time.
+  std::string tag = std::to_string(getpid());
+  std::string truth = testing::TempDir() + "pitch_truth_" + tag + ".jsonl";
+  std::string rcg = testing::TempDir() + "pitch_game_" + tag + ".rcg";
   PitchProcess server({"--step-ms", "10", "--halves", "1", "--half-cycles", "40", "--opponent", "chasers",
                        "--team-size", "1", "--complete-wait", "0", "--game-over-wait", "3", "--seed", "5",
                        "--truth", truth, "--game-log", rcg, "--quiet"});
@@ -195,6 +199,8 @@ TEST(Protocol, ShortMatchAgainstChasersEndsWithScoreAndLogs) {
   int shows = 0;
   while (std::getline(g, line)) shows += line.rfind("(show ", 0) == 0;
   EXPECT_GE(shows, 40);
+  std::remove(truth.c_str());
+  std::remove(rcg.c_str());
 }
 
 }  // namespace

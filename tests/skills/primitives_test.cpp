@@ -57,6 +57,7 @@ TEST(Primitives, FirstBodyCommandWins)
     EXPECT_EQ(dash(50), 1);
     EXPECT_EQ(dash(80), 0);
     EXPECT_EQ(turn(1), 0);
+    EXPECT_EQ(kick(50, 0), 0);
     EXPECT_EQ(move(0, 0), 0);
     EXPECT_EQ(catch_ball(0), 0);
     EXPECT_EQ(body().type, CMD_DASH);
@@ -96,6 +97,76 @@ TEST(Primitives, DashClipsAndCapsSpeed)
             EXPECT_NEAR(body().dash_power, c.written, 1e-9) << c.power << " at " << c.speed;
         }
     }
+}
+
+TEST(Primitives, KickNegativePowerTurnsTheDirectionAndLimitsPower)
+{
+    struct Case {
+        double power;
+        double dir;
+        double power_out;
+        double dir_out;
+    };
+    const Case cases[] = {
+        {-50, 0.3, 50, 0.3 - PI},
+        {150, 0.3, 100, 0.3},   // at most maxpower
+        {5, -1.0, 5, -1.0},     // no lower limit
+    };
+    for (const Case &c : cases) {
+        fresh_world();
+        world.opp1_time = 3;
+        ASSERT_EQ(kick(c.power, c.dir), 1);
+        EXPECT_EQ(body().type, CMD_KICK);
+        EXPECT_NEAR(body().kick_power, c.power_out, 1e-12);
+        EXPECT_NEAR(body().kick_direction, c.dir_out, 1e-12);
+    }
+    // The direction is limited to the moment range.
+    fresh_world();
+    server_params.minmoment = -PI / 2;
+    server_params.maxmoment = PI / 2;
+    ASSERT_EQ(kick(30, 2.0), 1);
+    EXPECT_NEAR(body().kick_direction, PI / 2, 1e-12);
+
+    fresh_world();
+    EXPECT_EQ(kick(NaN, 0), 0);
+    EXPECT_EQ(kick(50, INF), 0);
+    EXPECT_EQ(kick(0, 0), 0);
+    EXPECT_EQ(body().type, CMD_NONE);
+}
+
+
+// An opponent can kick the ball too: the strongest kick toward where the ball should go.
+TEST(Primitives, ContestedKickGoesFullPowerForwardOrAwayFromGoal)
+{
+    struct Case {
+        const char *what;
+        double my_x, my_y;
+        double dir;
+        double dir_out;
+    };
+    const Case cases[] = {
+        {"opponents' half: along the kick", 10, 0, 0.5, 0.5},
+        {"own half, forward: along the kick", -10, 0, -0.4, -0.4},
+        {"own half, backward, centre: 36 degrees off the axis", -10, 0, PI, PI / 5},
+        {"own half, backward, left of centre", -10, -13.6, PI, -PI / 10},
+        {"own half, backward, near the side: straight ahead", -10, 30, 3.0, 0},
+    };
+    for (const Case &c : cases) {
+        fresh_world();
+        place_self(c.my_x, c.my_y, 0);
+        place_ball(c.my_x + 0.5, c.my_y);  // lying still
+        world.opp1_time = 0;
+        ASSERT_EQ(kick(30, c.dir), 1) << c.what;
+        EXPECT_NEAR(body().kick_power, server_params.maxpower, 1e-9) << c.what;
+        EXPECT_NEAR(body().kick_direction, c.dir_out, 1e-9) << c.what;
+    }
+
+    // A ball the kick cannot move: nothing is sent.
+    fresh_world();
+    place_ball(-5, 0);
+    world.opp1_time = 0;
+    EXPECT_EQ(kick(30, 0), 0);
+    EXPECT_EQ(body().type, CMD_NONE);
 }
 
 TEST(Primitives, MoveBoundsAreInclusive)

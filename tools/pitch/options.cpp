@@ -48,7 +48,7 @@ void print_usage(const char* prog) {
       "  --opponent KIND     none|statues|chasers: built-in right team (default none)\n"
       "  --team-size N       players that make a team complete (default 11)\n"
       "  --kickoff-wait N    steps to wait for teams before kicking off anyway (default 300)\n"
-      "  --complete-wait N   steps from complete teams to the kick-off (default 5)\n"
+      "  --complete-wait N   steps from complete teams to the kick-off (default 100)\n"
       "  --break-wait N      steps of before_kick_off between halves (default 100)\n"
       "  --game-over-wait N  steps after time_over before exiting (default 100)\n"
       "  --game-log FILE     text game log, version 5\n"

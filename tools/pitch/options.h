@@ -22,7 +22,7 @@ struct Options {
   Opponent opponent = Opponent::None;
   int team_size = 11;
   int kickoff_wait = 300;
-  int complete_wait = 5;
+  int complete_wait = 100;  // the server's kick_off_wait in auto_mode
   int break_wait = 100;
   int game_over_wait = 100;
   std::string game_log;

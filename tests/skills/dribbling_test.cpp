@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "init/server_params.h"
+#include "skills/dribbling.h"
+#include "support/world_fixture.h"
+#include "world/geometry.h"
+#include "world/kick_model.h"
+
+namespace {
+
+// The dribbler at (x, y) facing +x, the ball resting beside it in the given direction.
+void dribbler(double x, double y, double ball_dir = 0, double ball_dist = 0.5)
+{
+    reset_test_world();
+    place_self(x, y, 0);
+    use_test_formation(ROLE_M, {x, y}, {x, y});
+    world.field.offside_line = 52.5;
+    place_ball(x + ball_dist * std::cos(ball_dir), y + ball_dist * std::sin(ball_dir));
+    dribble_state = DribbleState{};
+}
+
+}  // namespace
+
+TEST(Dribbling, SectorHelpers)
+{
+    struct {
+        double a;
+        int s;
+    } to_sector[] = {
+        {0, 0}, {PI / 16, 1}, {-PI / 16, -1}, {PI / 16 - 1e-9, 0}, {PI / 4, 2},
+        {PI, 8}, {-PI, -8}, {10 * PI, 80}, {10 * PI + 0.01, 0}, {DIR_ERR, 0},
+    };
+    for (auto c : to_sector)
+        EXPECT_EQ(angle_to_sector16(c.a), c.s) << c.a;
+
+    struct {
+        int in, out;
+    } wraps[] = {
+        {0, 0}, {8, 8}, {-8, -8}, {9, -7}, {-9, 7}, {16, 0}, {24, 8}, {-24, -8},
+        {31, -1}, {-31, 1}, {32, 0}, {-32, 0},
+    };
+    for (auto c : wraps)
+        EXPECT_EQ(wrap_sector16(c.in), c.out) << c.in;
+
+    EXPECT_DOUBLE_EQ(sector16_to_angle(3), 3 * PI / 8);
+    EXPECT_DOUBLE_EQ(sector16_to_angle(-8), -PI);
+}
+
+TEST(Dribbling, ValueZeroInFrontOfTheGoal)
+{
+    for (Vector2 p : {Vector2{42.6, 0}, Vector2{50, 14.02}, Vector2{52.5, -14.02}}) {
+        dribbler(p.x, p.y);
+        EXPECT_EQ(dribble_value(), 0.0) << p.x << "," << p.y;
+    }
+    dribbler(42.5, 0);
+    EXPECT_GT(dribble_value(), 0.0);
+}
+
+TEST(Dribbling, ValueByStamina)
+{
+    set_test_server_params();
+    const double spare = server_params.maxpower - server_params.stamina_inc_max;
+    struct {
+        double stamina, value;
+    } cases[] = {
+        {spare, 0.0}, {spare - 1, 0.0}, {3 * spare, 0.5}, {5 * spare, 1.0}, {8000, 1.0},
+    };
+    for (auto c : cases) {
+        dribbler(0, 0);
+        world.self.stamina = c.stamina;
+        EXPECT_NEAR(dribble_value(), c.value, 1e-12) << c.stamina;
+    }
+}
+
+TEST(Dribbling, ValueWithOpponents)
+{
+    // Own x 0: radius 12.5; sector weights 0.15 * (1.7 - 0.5), the goal sector 0 adds 0.5,
+    // the ball (straight ahead) 0.15.
+    set_test_server_params();
+    const double w0 = 0.15 * 1.2 + 0.5 + 0.15;
+    const double km = server_params.kickable_margin;
+    struct {
+        double ox, oy;
+        double danger;  // in sector 0
+    } cases[] = {
+        {1, 0, 1.1},                                       // inside kickable_margin
+        {3, 0, (1 - 0.5 * (3 - km) / (6.25 - km)) * 1.1},  // inner half of the radius
+        {10, 1, (0.5 - 0.5 * (std::hypot(10, 1) - 6.25) / 6.25) * 0.9},
+        {13, 0, 0.0},                                      // beyond the radius
+    };
+    for (auto c : cases) {
+        dribbler(0, 0);
+        add_opp(3, c.ox, c.oy);
+        EXPECT_NEAR(dribble_value(), 1 - std::min(c.danger * w0, 1.0), 1e-9) << c.ox;
+    }
+    // An opponent goalie close by counts double, whatever its sector's weight.
+    dribbler(0, 0);
+    add_opp(1, -1, 1.5).goalie = 1;  // sector 3, half behind
+    EXPECT_NEAR(dribble_value(), 1 - 2 * 0.18, 1e-9);
+}
+
+TEST(Dribbling, ValueScaledNearTheGoalAndOnTheWing)
+{
+    struct {
+        double x, y, value;
+    } cases[] = {
+        {36.75, 25, 1.0},
+        {37.8, 25, 1 - 0.2 * 1.05 / 15.75},  // the wing factor starts beyond x 37.8
+        {44.625, 25, 0.9 * (1 - 0.2 * 18.2 / 27.2)},
+        {40, 6.8, 1 - 0.2 * 3.25 / 15.75},
+        {52.5, 34, 0.8 * 0.8},
+    };
+    for (auto c : cases) {
+        dribbler(c.x, c.y);
+        EXPECT_NEAR(dribble_value(), c.value, 1e-9) << c.x << "," << c.y;
+    }
+}
+
+TEST(Dribbling, StraightRunPastAnOpponentAhead)
+{
+    // Ball in sector 2, an opponent 2 m straight ahead, no steering: the ball goes to
+    // sector 3 at the keep distance with one kick, and the choice is made again.
+    dribbler(-10, 0, PI / 4, 0.7);
+    add_opp(3, -8, 0);
+    DribbleState &st = dribble_state;
+    st.steer_dist = 16.5;
+    st.steer_dir = -deg_to_rad(15);
+    st.steer_expiry = world.field.see_time + 5;
+    st.steer_result = rel_to_abs({16.5, 0});
+    world.decision.redecide = 1;
+    dribble();
+
+    const ServerParams &sp = server_params;
+    double keep = std::min(sp.player_size + sp.ball_size + 2 * (sp.player_rand + sp.ball_rand),
+                           sp.kickable_margin - 2 * (sp.player_rand + sp.ball_rand));
+    const BallState &b = world.field.ball;
+    PolarVector k = polar_sub({keep, 3 * PI / 8}, {b.dist, b.dir});
+    const CommandSlot &slot = world.slots.body_slot;
+    ASSERT_EQ(slot.type, CMD_KICK);
+    EXPECT_NEAR(slot.kick_direction, k.dir, 1e-9);
+    EXPECT_NEAR(slot.kick_power, power_for_acceleration(k.dist), 1e-9);
+    EXPECT_EQ(st.stage, 0);
+    EXPECT_EQ(st.mode, 0);
+    EXPECT_EQ(world.decision.redecide, 1);
+}
+
+TEST(Dribbling, SteersAroundAnOpponentAhead)
+{
+    // Normal view, an opponent 5 m ahead: straight ahead and its neighbours are obstructed,
+    // the way two sectors to the left is free.
+    dribbler(-10, 0);
+    add_opp(3, -5, 0);
+    world.decision.redecide = 1;
+    dribble();
+    EXPECT_NEAR(world.behaviour_target.dir, PI / 4, 1e-9);
+    EXPECT_NEAR(world.behaviour_target.dist, 16.5, 1e-9);
+    EXPECT_EQ(world.slots.body_slot.type, CMD_KICK);
+    EXPECT_EQ(dribble_state.stage, 2);  // kick now, turn next
+    EXPECT_EQ(dribble_state.mode, 3);
+}
+
+TEST(Dribbling, KickThenDashUnlessThePlanExpired)
+{
+    for (int late : {0, 1}) {
+        dribbler(-10, 0);
+        dribble_step({1.0, 0}, 1, 1);
+        ASSERT_EQ(world.slots.body_slot.type, CMD_KICK);
+        EXPECT_EQ(dribble_state.stage, 1);
+        double power = dribble_state.planned_power;
+
+        world.slots.body_slot = CommandSlot{};
+        world.decision.redecide = 0;
+        if (late)
+            world.field.see_time = world.self.body_time + 3;  // past the plan's expiry
+        dribble_step({1.0, 0}, 1, 1);
+        if (late) {
+            EXPECT_EQ(world.slots.body_slot.type, CMD_KICK);  // a new plan
+            EXPECT_EQ(dribble_state.stage, 1);
+        } else {
+            EXPECT_EQ(world.slots.body_slot.type, CMD_DASH);
+            EXPECT_NEAR(world.slots.body_slot.dash_power, power, 1e-9);
+            EXPECT_EQ(dribble_state.stage, 0);
+            EXPECT_EQ(world.decision.redecide, 1);
+        }
+    }
+}
+
+TEST(Dribbling, UnknownBallVelocityStopsTheBallInTheOwnHalf)
+{
+    dribbler(-10, 0);
+    world.field.ball.vdir = DIR_ERR;
+    dribble_step({1.0, 0}, 1, 0);
+    // The planned kick (a gentle push to sector 1) is replaced by the full-power stop.
+    ASSERT_EQ(world.slots.body_slot.type, CMD_KICK);
+    EXPECT_NEAR(world.slots.body_slot.kick_power, server_params.maxpower, 1e-9);
+    EXPECT_NEAR(world.slots.body_slot.kick_direction, 0.0, 1e-9);
+
+    dribbler(10, 0);
+    world.field.ball.vdir = DIR_ERR;
+    dribble_step({1.0, 0}, 1, 0);
+    ASSERT_EQ(world.slots.body_slot.type, CMD_KICK);
+    EXPECT_LT(world.slots.body_slot.kick_power, server_params.maxpower);
+}

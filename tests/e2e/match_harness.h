@@ -163,6 +163,7 @@ struct Link {
     int key = -1;
     long key_ms = 0;
     std::map<int, int> body_per_cycle;  // key -> body commands
+    std::map<int, int> sent_per_cycle;  // key -> datagrams of any command
     std::map<int, int> time_of_key;
     std::map<int, long> start_of_key;  // ms
     // The faults are meant for the game, not for the handshake, which has no retry: until the
@@ -227,6 +228,16 @@ public:
         }
         return worst;
     }
+    // Cycles that began with a sense_body, and those in which agent i sent a command.
+    std::pair<int, int> cycles_with_commands(int i)
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        const Link &l = links_[i];
+        int with = 0;
+        for (auto [key, n] : l.sent_per_cycle)
+            with += key >= 0 && n > 0;
+        return {l.key + 1, with};
+    }
     long sent_after_silence(int i)
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -265,6 +276,7 @@ private:
                     l.agent_addr = from;
                     l.agent_known = true;
                     l.body_per_cycle[l.key] += body_commands(buf);
+                    l.sent_per_cycle[l.key]++;
                     if (silence_)
                         ++l.sent_after_silence;
                     sendto(l.pitch_fd, buf, n, 0, reinterpret_cast<sockaddr *>(&l.pitch_addr), sizeof l.pitch_addr);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "comm/pass_announcements.h"
+#include "comm/teammate_info.h"
 #include "decide/ball_situation.h"
 #include "decide/behaviour_table.h"
 #include "decide/view_neck_control.h"
@@ -148,9 +149,8 @@ int decide_step()
         d.you_first_holdoff--;
 
     d.cycles_since_info++;
-    if (d.cycles_since_info > 10 && !ball_in_opp_penalty_area()) {
-        // The info message is sent here once teammate info exists; its success resets the count.
-    }
+    if (d.cycles_since_info > 10 && !ball_in_opp_penalty_area() && announce_info())
+        d.cycles_since_info = 0;
 
     if (d.cycles_since_decision >= (world.self.is_goalie ? GOALIE_DECISION_PERIOD : FIELD_DECISION_PERIOD)) {
         d.redecide = 1;

@@ -521,7 +521,7 @@ void post_process_see(int t)
     remove_duplicate_numbers(mates_list());
     remove_duplicate_numbers(opps_list());
     compact_lists();
-    analyse_ball_situation();  // the decision step stores its own result
+    analyse_ball_situation(0);  // the decision step stores its own result and speaks
 }
 
 void compact_lists()

@@ -275,8 +275,12 @@ private:
                 if (k % 2 == 0) {
                     l.agent_addr = from;
                     l.agent_known = true;
-                    l.body_per_cycle[l.key] += body_commands(buf);
-                    l.sent_per_cycle[l.key]++;
+                    // The agent decides a fixed offset (over half a step) after a sense_body: a
+                    // command in the first quarter of a cycle is the previous cycle's, sent late
+                    // because the machine was busy.
+                    int key = l.key > 0 && now_ms() - l.key_ms < step_ms_ / 4 ? l.key - 1 : l.key;
+                    l.body_per_cycle[key] += body_commands(buf);
+                    l.sent_per_cycle[key]++;
                     if (silence_)
                         ++l.sent_after_silence;
                     sendto(l.pitch_fd, buf, n, 0, reinterpret_cast<sockaddr *>(&l.pitch_addr), sizeof l.pitch_addr);

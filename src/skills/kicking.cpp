@@ -177,6 +177,8 @@ double best_kick_reach(double dir, double end_speed) { return travel_between(bes
 
 int kick_to_point(PolarVector target, double end_speed, int careful)
 {
+    // Cleared on every call, also when the hard kick takes over: the pass reads it afterwards.
+    world.kick.kick_prepared_only = 0;
     if (is_dir_err(target.dir))
         return KICK_REFUSED;
     if (!ball_is_controllable())
@@ -186,7 +188,6 @@ int kick_to_point(PolarVector target, double end_speed, int careful)
 
     PolarVector vb = ball_velocity_body();
     int n = opponent_arrival_cycles();
-    world.kick.kick_prepared_only = 0;
     PolarVector k;
     if (single_kick_to(target, end_speed, &k)) {
         if (n > 1 && stop_first_pays(careful, target.dir, vb.dir)) {

@@ -8,6 +8,7 @@
 
 #include "geometry/vector2.h"
 #include "init/config_lines.h"
+#include "log/log_stream.h"
 
 ServerParams server_params;
 
@@ -181,7 +182,7 @@ bool read_value(const ServerParamEntry &row, const char *line)
 
 void report_illegal_line(int line_number, const char *what)
 {
-    report_init_error(__LINE__, "Illegal line(");
+    report_error("init", __LINE__, "Illegal line(");
     std::fprintf(stderr, "%d) :%s", line_number, what);
 }
 

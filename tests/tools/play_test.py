@@ -50,9 +50,20 @@ class Play(unittest.TestCase):
     def play(self, *extra):
         return subprocess.run(self.command(*extra), capture_output=True, text=True, timeout=240)
 
+    def diagnosis(self, r):
+        """What play printed, with pitch's output and the players' logs that did not end well."""
+        parts = [r.stdout, r.stderr]
+        for path in [os.path.join(self.out, "pitch.log")] + sorted(
+                glob.glob(os.path.join(self.out, "*", "*.stderr"))):
+            with open(path, errors="replace") as f:
+                text = f.read()
+            if "termination ok" not in text:
+                parts.append(f"--- {path}\n{text[-3000:]}")
+        return "\n".join(parts)
+
     def test_two_copies_of_our_team(self):
         r = self.play("--step-ms", "20", "--halves", "1", "--half-cycles", "150")
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(r.returncode, 0, self.diagnosis(r))
         score = re.search(r"^  (Seagulls (\d+) - (\d+) Seagulls2)   \(cycle 150\)$", r.stdout, re.M)
         self.assertTrue(score, r.stdout)
         for name in ("game.rcg", "replay.html", "report.txt", "report.svg"):
@@ -74,12 +85,12 @@ class Play(unittest.TestCase):
                 with open(path) as f:
                     text = f.read()
                 self.assertIn("Init info:", text)
-                self.assertIn("termination ok", text, path)  # the exit report
+                self.assertIn("termination ok", text, f"{path}:\n{text[-2000:]}")  # exit report
 
     def test_practice_team(self):
         r = self.play("--opponent", "chasers", "--players", "3", "--step-ms", "10",
                       "--halves", "1", "--half-cycles", "100")
-        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(r.returncode, 0, self.diagnosis(r))
         self.assertRegex(r.stdout, r"Seagulls \d+ - \d+ Chasers   \(cycle 100\)")
         self.assertFalse(os.path.exists(os.path.join(self.out, "right")))
         self.assertEqual(len(glob.glob(os.path.join(self.out, "left", "*.stderr"))), 3)

@@ -10,6 +10,7 @@
 #include "init/server_params.h"
 #include "log/log_stream.h"
 #include "log/run_statistics.h"
+#include "skills/kicking.h"
 #include "world/geometry.h"
 #include "world/world_state.h"
 
@@ -121,6 +122,7 @@ int decide_step()
     }
 
     world.field.ball_situation = analyse_ball_situation();
+    hold_opponent_arrival(1);  // released at the end of the step
 
     int mate_not_slower = world.mate1_time <= world.my_time;
     if (mate_not_slower != d.mate_not_slower_before && !world.self.is_goalie &&
@@ -165,6 +167,7 @@ int decide_step()
     d.cycles_since_decision++;
     d.cycles_since_play_mode_change++;
     world.measured_turn_valid = 0;
+    hold_opponent_arrival(0);
     return 1;
 }
 

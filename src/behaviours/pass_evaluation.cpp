@@ -254,6 +254,9 @@ double rate_point(const PassContext &c, PolarVector P, PolarVector R, double run
     const double py = P.dist * std::sin(P.dir);
     PolarVector p_to_r = polar_sub(R, P);
     double d_rp = p_to_r.dist;
+    // A direct pass has no direction from the point to the receiver (the difference of equal
+    // points points anywhere): the opponent's angle to it then counts as 0.
+    const bool direct = P.dist == R.dist && P.dir == R.dir;
     double M = std::max(P.dist, R.dist);
     double u = std::min(d_rp, M * psm / sp.ball_speed_max);
     u = std::clamp(u * (1 + 0.25 * (1 - ramp(G.x, 0, 52.5))), 8.0, 15.0);
@@ -281,7 +284,7 @@ double rate_point(const PassContext &c, PolarVector P, PolarVector R, double run
             if (o.goalie) {
                 safety_sum += 2 - 2 * e / (P.dist + sp.player_size);
             } else {
-                double w = angle_between(std::atan2(oy, ox), p_to_r.dir);
+                double w = direct ? 0.0 : angle_between(std::atan2(oy, ox), p_to_r.dir);
                 safety_sum += 1 - std::exp(-1.8 * e / (sp.player_size + u)) - 0.3 * w / PI;
             }
         }

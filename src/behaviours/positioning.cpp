@@ -141,8 +141,9 @@ int go_to_point(Vector2 target, double speed, double arrive_dist, int ignore_mat
         }
     }
 
+    // Short of stamina for the run: slow down to what it gives, never speed up.
     if (!stamina_allows(static_cast<int>(p.dist)) && p.dist > 0.0)
-        s = std::min(psm, (me.stamina * me.effort * sp.dash_power_rate + sp.stamina_inc_max) / p.dist);
+        s = std::min(s, (me.stamina * me.effort * sp.dash_power_rate + sp.stamina_inc_max) / p.dist);
 
     if (should_turn(p, s, arrive_dist, mode)) {
         if (at) {

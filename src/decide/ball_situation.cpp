@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "comm/teammate_info.h"
 #include "init/server_params.h"
 #include "skills/interception.h"
 #include "world/ball_control.h"
@@ -282,8 +283,10 @@ void check_you_first()
     double limit = to_ball.dist > 4 * reach ? PI / 2 : to_ball.dist > 2 * reach ? PI / 4 : PI / 8;
     if (world.mate1_time <= 4 || world.field.ball.x >= OWN_HALF_DEEP_X || world.decision.you_first_holdoff != 0)
         return;
-    if (std::fabs(normalize_angle(m.dir + m.fdir - to_ball.dir)) > limit) {
-        // The you-first message to mate1 is sent here once teammate info exists.
+    // The server reports a seen player's body direction relative to the observer's head, so
+    // the neck angle, not the line of sight, turns it into the facing relative to the body.
+    if (std::fabs(normalize_angle(world.self.neck_angle + m.fdir - to_ball.dir)) > limit) {
+        announce_you_first(m);
         world.decision.you_first_holdoff = 10;
     }
 }
@@ -355,7 +358,7 @@ int estimate_intercept(const PlayerState *player, Vector2 *point)
     return estimate_with(player, point, find_opp_goalie());
 }
 
-BallSituation analyse_ball_situation()
+BallSituation analyse_ball_situation(int may_say)
 {
     FieldState &f = world.field;
     f.ball_contested = 0;
@@ -401,7 +404,8 @@ BallSituation analyse_ball_situation()
             return BS_OPPONENT_NEAREST;
         return by_distance(f_dist);
     }
-    check_you_first();
+    if (may_say)
+        check_you_first();
     if (!world.mate2 || my <= m2) {
         if (std::abs(m1 - o1) <= tolerance)
             return BS_OPPONENT_AND_TEAMMATE;

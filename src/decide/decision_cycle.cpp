@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "comm/pass_announcements.h"
+#include "comm/teammate_info.h"
 #include "decide/ball_situation.h"
 #include "decide/behaviour_table.h"
 #include "decide/in_play_choice.h"
@@ -10,6 +11,7 @@
 #include "init/server_params.h"
 #include "log/log_stream.h"
 #include "log/run_statistics.h"
+#include "skills/kicking.h"
 #include "world/geometry.h"
 #include "world/world_state.h"
 
@@ -121,6 +123,7 @@ int decide_step()
     }
 
     world.field.ball_situation = analyse_ball_situation();
+    hold_opponent_arrival(1);  // released at the end of the step
 
     int mate_not_slower = world.mate1_time <= world.my_time;
     if (mate_not_slower != d.mate_not_slower_before && !world.self.is_goalie &&
@@ -149,9 +152,8 @@ int decide_step()
         d.you_first_holdoff--;
 
     d.cycles_since_info++;
-    if (d.cycles_since_info > 10 && !ball_in_opp_penalty_area()) {
-        // The info message is sent here once teammate info exists; its success resets the count.
-    }
+    if (d.cycles_since_info > 10 && !ball_in_opp_penalty_area() && announce_info())
+        d.cycles_since_info = 0;
 
     if (d.cycles_since_decision >= (world.self.is_goalie ? GOALIE_DECISION_PERIOD : FIELD_DECISION_PERIOD)) {
         d.redecide = 1;
@@ -166,6 +168,7 @@ int decide_step()
     d.cycles_since_decision++;
     d.cycles_since_play_mode_change++;
     world.measured_turn_valid = 0;
+    hold_opponent_arrival(0);
     return 1;
 }
 

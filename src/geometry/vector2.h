@@ -23,5 +23,11 @@ struct PolarVector {
 constexpr double deg_to_rad(double d) { return d * PI / 180.0; }
 constexpr double rad_to_deg(double r) { return r * 180.0 / PI; }
 
+// Marker values (no-value markers, DIR_ERR) are recognised within a small tolerance.
+inline bool is_near(double v, double marker, double tolerance = 0.001)
+{
+    return v - marker < tolerance && marker - v < tolerance;
+}
+
 // A direction is unknown when it lies within 0.001 of DIR_ERR.
-inline bool is_dir_err(double a) { return a - DIR_ERR < 0.001 && DIR_ERR - a < 0.001; }
+inline bool is_dir_err(double a) { return is_near(a, DIR_ERR); }

@@ -13,8 +13,3 @@ bool read_config_line(std::FILE *file, char *buf, std::size_t size)
     buf[n] = '\0';
     return c != EOF || n > 0;
 }
-
-void report_init_error(int line, const char *message)
-{
-    std::fprintf(stderr, "Error in %s(%d): %s\n", "init", line, message);
-}

@@ -8,6 +8,3 @@
 // drops whatever of an overlong line does not fit, so a tail is never taken for a line of its
 // own. false at the end of the file with nothing read.
 bool read_config_line(std::FILE *file, char *buf, std::size_t size);
-
-// "Error in init(<line>): <message>\n" on standard error.
-void report_init_error(int line, const char *message);

@@ -32,8 +32,10 @@ Connection open_socket(const char *host, unsigned short port)
 {
     Connection conn = {-1, {}};
     in_addr addr;
-    if (!resolve_host(host, addr))
+    if (!resolve_host(host, addr)) {
+        errno = EHOSTUNREACH;  // the resolver leaves errno unset; the caller prints it
         return conn;
+    }
 
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0) {

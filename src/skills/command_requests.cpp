@@ -30,13 +30,27 @@ int request_change_view(int width, int quality)
     return 1;
 }
 
+namespace {
+
+// Teammates recognise our says by the team name before the '?'.
+constexpr const char *SAY_FORMAT = "%s %u ?%s";
+
+}  // namespace
+
+int say_text_room()
+{
+    int prefix = std::snprintf(nullptr, 0, SAY_FORMAT, team_config.team_name,
+                               static_cast<unsigned>(world.self.body_time), "");
+    int room = static_cast<int>(SAY_MESSAGE_LIMIT) - 1 - prefix;
+    return prefix < 0 || room < 0 ? 0 : room;
+}
+
 int request_say(const char *text)
 {
     CommandSlot &slot = world.slots.say_slot;
     if (!text || std::strlen(text) >= SAY_MESSAGE_LIMIT || slot.type != CMD_NONE)
         return 0;
-    // Teammates recognise our says by the team name before the '?'.
-    int n = std::snprintf(slot.say_text, SAY_MESSAGE_LIMIT, "%s %u ?%s", team_config.team_name,
+    int n = std::snprintf(slot.say_text, SAY_MESSAGE_LIMIT, SAY_FORMAT, team_config.team_name,
                           static_cast<unsigned>(world.self.body_time), text);
     if (n < 0)
         return 0;

@@ -3,3 +3,5 @@
 
 int request_change_view(int width, int quality);  // 1 placed, 0 refused
 int request_say(const char *text);                // as "team cycle ?text"; 1 placed, 0 refused
+// How many characters of a say text reach the wire whole after the "team cycle ?" prefix.
+int say_text_room();

@@ -35,12 +35,11 @@ PlayerList opps_list() { return {world.field.opps.data(), MAX_OPPS, &world.field
 PlayerList ufos_list() { return {world.field.ufos.data(), MAX_UFOS, &world.field.view_ufos}; }
 
 bool used(const PlayerState &p) { return p.time != TIME_EMPTY; }
-bool is_marker(double v, double marker) { return std::fabs(v - marker) < 0.001; }
 bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 bool known_unum(int unum) { return unum >= 1 && unum <= 11; }
 
-// A gate keeps its fixed position when it is forgotten.
-void empty_gate(GateState &g) { g.time = TIME_EMPTY; }
+// A forgotten goal mark keeps its fixed position.
+void forget_gate(GateState &g) { g.time = TIME_EMPTY; }
 
 int in_view(double dir)
 {
@@ -75,7 +74,7 @@ PlayerState *find_near_record(PlayerState *records, int count, Vector2 p, int t)
 // Velocity (against the line of sight) from the distance and direction changes of an entry.
 bool velocity_from_changes(const SeeObject &e, double &vel, double &vdir)
 {
-    if (is_marker(e.distance_change, SEE_NO_DIST))
+    if (is_near(e.distance_change, SEE_NO_DIST))
         return false;
     const SelfState &me = world.self;
     double d = deg_to_rad(e.direction);
@@ -147,7 +146,7 @@ void fold_in_ball(const SeeObject &e, int t)
     bool was_controllable = was_in_memory && ball_is_controllable();
 
     b.vel_known = 0;
-    bool has_dist = !is_marker(e.direction, SEE_NO_DIR);
+    bool has_dist = !is_near(e.direction, SEE_NO_DIR);
     if (has_dist) {
         b.dist = e.distance;
         b.dir = deg_to_rad(e.direction);
@@ -244,7 +243,7 @@ void update_player_record(const SeeObject &e, PlayerState &r, int t)
         r.goalie = e.goalie;
     if (!known_unum(r.unum))
         r.unum = -1;
-    if (is_marker(e.direction, SEE_NO_DIR)) {
+    if (is_near(e.direction, SEE_NO_DIR)) {
         r.dist = UNKNOWN_DIST;
         r.dir = deg_to_rad(e.distance);
     } else {
@@ -282,7 +281,7 @@ void place_new_player(const SeeObject &e, int team, int t)
         if ((r = first_empty(opps_list())))
             f.view_opps++;
     } else {
-        if (!is_marker(e.distance, SEE_NO_DIST) && !is_marker(e.direction, SEE_NO_DIR) && body_dir_known()) {
+        if (!is_near(e.distance, SEE_NO_DIST) && !is_near(e.direction, SEE_NO_DIR) && body_dir_known()) {
             Vector2 p = rel_to_abs({e.distance, deg_to_rad(e.direction)});
             r = find_near_record(f.opps.data(), f.view_opps, p, t);
             if (!r)
@@ -323,7 +322,7 @@ void forget_old_players(PlayerList l, int memory, int t0)
 {
     for (int i = 0; i < l.capacity; i++) {
         PlayerState &p = l.records[i];
-        if (used(p) && (is_marker(p.dist, UNKNOWN_DIST) || t0 - p.time > memory))
+        if (used(p) && (is_near(p.dist, UNKNOWN_DIST) || t0 - p.time > memory))
             empty_player(p);
     }
 }
@@ -416,7 +415,7 @@ void forget_unseen()
         b.vdir = DIR_ERR;
     for (GateState &g : f.gates)
         if ((g.view || g.dist < FELT_DISTANCE) && g.time != f.see_time)
-            empty_gate(g);
+            forget_gate(g);
     for (PlayerList l : {mates_list(), opps_list(), ufos_list()}) {
         for (int i = 0; i < l.capacity; i++) {
             PlayerState &p = l.records[i];
@@ -483,7 +482,7 @@ void forget_old()
         f.ball.vdir = DIR_ERR;
     for (GateState &g : f.gates)
         if (g.time != TIME_EMPTY && t0 - g.time > GATE_MEMORY)
-            empty_gate(g);
+            forget_gate(g);
     forget_old_players(mates_list(), MATE_MEMORY, t0);
     forget_old_players(opps_list(), OPP_MEMORY, t0);
     forget_old_players(ufos_list(), UFO_MEMORY, t0);
@@ -521,7 +520,7 @@ void post_process_see(int t)
     remove_duplicate_numbers(mates_list());
     remove_duplicate_numbers(opps_list());
     compact_lists();
-    analyse_ball_situation();  // the decision step stores its own result
+    analyse_ball_situation(0);  // the decision step stores its own result and speaks
 }
 
 void compact_lists()

@@ -13,7 +13,6 @@ constexpr int MIN_SEE_OBJECTS = 1;
 constexpr int MAX_SEE_OBJECTS = 81;
 constexpr int LINES_COLLECTED = 3;
 
-bool is_marker(double v, double marker, double tolerance) { return std::fabs(v - marker) < tolerance; }
 
 double head_to_body_deg(double head_deg, double neck_angle)
 {
@@ -23,7 +22,7 @@ double head_to_body_deg(double head_deg, double neck_angle)
 // A line's direction, wherever the message put it (a low-quality see gives only the direction).
 double line_direction_deg(const SeeObject &line)
 {
-    return is_marker(line.direction, SEE_NO_DIR, 0.001) ? line.distance : line.direction;
+    return is_near(line.direction, SEE_NO_DIR, 0.001) ? line.distance : line.direction;
 }
 
 void measure_turn(int found, double saved_x, double saved_y, double saved_dir)
@@ -54,9 +53,9 @@ void head_to_body_dirs(SeeInfo &see, double neck_angle)
         SeeObject &o = see.objects[i];
         if (o.kind == OBJ_LINE)
             continue;  // lines keep the head-relative direction the body direction is taken from
-        if (!is_marker(o.direction, SEE_NO_DIR, 0.001))
+        if (!is_near(o.direction, SEE_NO_DIR, 0.001))
             o.direction = head_to_body_deg(o.direction, neck_angle);
-        else if (!is_marker(o.distance, SEE_NO_DIR, 0.001))
+        else if (!is_near(o.distance, SEE_NO_DIR, 0.001))
             o.distance = head_to_body_deg(o.distance, neck_angle);
     }
 }
@@ -125,8 +124,8 @@ int localise(const SeeInfo &see, int side, double neck_angle)
     int used = 0;
     for (int i = 0; i < see.count; i++) {
         const SeeObject &o = see.objects[i];
-        if (o.kind != OBJ_FLAG || !o.identified || is_marker(o.distance, SEE_NO_DIR, 0.01) ||
-            is_marker(o.direction, SEE_NO_DIR, 0.01))
+        if (o.kind != OBJ_FLAG || !o.identified || is_near(o.distance, SEE_NO_DIR, 0.01) ||
+            is_near(o.direction, SEE_NO_DIR, 0.01))
             continue;
         double fx, fy;
         if (!landmark_position(o.detail, side, &fx, &fy))

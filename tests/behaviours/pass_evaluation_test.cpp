@@ -369,3 +369,18 @@ TEST(PassEvaluation, EndSpeedForAnImmediateTarget)
     EXPECT_TRUE(std::isfinite(v));
     EXPECT_GE(v, server_params.player_speed_max * server_params.player_decay);
 }
+
+// A direct pass has no direction from the point to the receiver: the opponent's angle term
+// must not depend on one, so mirror-image worlds rate alike.
+TEST(PassEvaluation, DirectPassRatesMirrorImagesAlike)
+{
+    double rated[2];
+    for (int side = 0; side < 2; ++side) {
+        double s = side ? -1.0 : 1.0;
+        passer(0, 0, 0, ROLE_M);
+        add_opp(3, 11.3, 12.2 * s);
+        rated[side] = rate_direct(9.3, 11.2 * s);
+    }
+    EXPECT_GT(rated[0], 0.0);
+    EXPECT_NEAR(rated[0], rated[1], 1e-9);
+}

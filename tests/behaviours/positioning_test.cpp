@@ -77,6 +77,32 @@ TEST_F(Positioning, GoToPointDashesScaledBySpeed)
     EXPECT_EQ(body().type, CMD_NONE);
 }
 
+TEST_F(Positioning, GoToPointShortOfStaminaNeverRunsFasterThanAsked)
+{
+    // 1000 stamina does not last a full-power run of 30 m: the speed may drop, never rise.
+    struct Case {
+        double stamina, speed, distance;
+        double power;  // 0: no dash
+    } cases[] = {
+        {8000, 0.3, 30, 30.0},                     // enough stamina: as asked
+        {1000, 0.0, 30, 0.0},                      // asked to stand: stays standing
+        {1000, 0.3, 30, 30.0},                     // walking stays walking
+        {1000, 1.05, 80, 100.0 * (6.0 + 45) / 80}, // a long run is slowed to what stamina gives
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        world.field.play_mode = PM_PLAY_ON;
+        world.self.stamina = c.stamina;
+        EXPECT_EQ(go_to_point({c.distance, 0.0}, c.speed, 0.5, 1, 0), GOTO_PLACED);
+        if (c.power == 0.0) {
+            EXPECT_EQ(body().type, CMD_NONE) << c.stamina << " " << c.speed;
+            continue;
+        }
+        ASSERT_EQ(body().type, CMD_DASH) << c.stamina << " " << c.speed;
+        EXPECT_NEAR(body().dash_power, c.power, 1e-9) << c.stamina << " " << c.speed;
+    }
+}
+
 TEST_F(Positioning, GoToPointTurnsTowardTheTargetOrBacksToIt)
 {
     EXPECT_EQ(go_to_point({0.0, 10.0}, 1.0, 0.5, 1, 0), GOTO_PLACED);

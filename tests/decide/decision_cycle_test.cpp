@@ -6,6 +6,7 @@
 #include "decide/behaviour_table.h"
 #include "decide/decision_cycle.h"
 #include "init/server_params.h"
+#include "skills/kicking.h"
 #include "support/world_fixture.h"
 #include "world/geometry.h"
 
@@ -142,6 +143,18 @@ TEST(DecisionCycle, StepKeepsItsCounters)
     EXPECT_EQ(world.decision.cycles_since_info, 5);
     EXPECT_EQ(world.measured_turn_valid, 0);
     EXPECT_EQ(world.field.ball_situation, BS_NOT_IN_MEMORY);
+}
+
+// The step may keep the opponent's arrival time while the world stands still, never after.
+TEST(DecisionCycle, OpponentArrivalIsNotHeldBeyondTheStep)
+{
+    player();
+    world.field.play_mode = PM_OFFSIDE_L;
+    place_ball(-29, 20);
+    step_quietly();
+    EXPECT_EQ(opponent_arrival_cycles(), 11);  // nobody near the ball
+    add_opp(5, -27, 20);
+    EXPECT_EQ(opponent_arrival_cycles(), 1);
 }
 
 TEST(DecisionCycle, PlayModeDispatch)

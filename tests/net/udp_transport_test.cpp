@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -110,8 +111,13 @@ TEST(TransportOpen, HostForms)
         {"", false},
     };
     for (const Case &c : cases) {
+        errno = 0;
         Connection conn = open_socket(c.host, 6000);
         EXPECT_EQ(conn.socket >= 0, c.opens) << c.host;
+        // The caller reports the failure with perror: it must not read "Success".
+        if (!c.opens) {
+            EXPECT_NE(errno, 0) << c.host;
+        }
         if (conn.socket >= 0) {
             EXPECT_EQ(server_port(conn), 6000) << c.host;
             EXPECT_EQ(ntohl(conn.server_address.sin_addr.s_addr), 0x7f000001u) << c.host;

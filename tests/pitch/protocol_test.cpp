@@ -248,3 +248,70 @@ TEST(FaultInjection, DelayStallsTheLoopOnceAndVanishGoesSilent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TrainerProtocol, ScenesOverTheCoachPort) {
+  int coach_port = free_udp_port();
+  PitchProcess server({"--step-ms", "20", "--kickoff-wait", "100000", "--no-noise", "--seed", "3", "--coach-port",
+                       std::to_string(coach_port), "--quiet"});
+  Client c(server.port);
+  c.send_to(c.server, "(init Alpha (version 6.05))");
+  ASSERT_EQ(c.receive(), "(init l 1 before_kick_off)");
+
+  Client t(coach_port);
+  t.send_to(t.server, "(look)");
+  EXPECT_EQ(t.receive(), "(error unknown_command)") << "nothing before init";
+  t.send_to(t.server, "(init (version 7))");
+  EXPECT_EQ(t.receive(), "(init ok)");
+  EXPECT_EQ(ntohs(t.last_from.sin_port), coach_port) << "the trainer is answered from the coach port";
+
+  t.send_to(t.server, "(move (player Alpha 1) -10 5 90)(move (ball) -9 5)(change_mode play_on)");
+  EXPECT_EQ(t.receive(), "(ok move)");
+  EXPECT_EQ(t.receive(), "(ok move)");
+  EXPECT_EQ(t.receive(), "(ok change_mode)");
+  EXPECT_EQ(c.receive_starting("(hear "), "(hear 0 referee play_on)");
+  // Moved and turned to 90 degrees, at rest: the speed direction is global 0 seen from the head.
+  EXPECT_NE(c.receive_starting("(sense_body 2 ").find("(speed 0 -90)"), std::string::npos);
+  t.send_to(t.server, "(look)");
+  std::string look = t.receive();
+  EXPECT_EQ(look.rfind("(ok look ", 0), 0u) << look;
+  EXPECT_NE(look.find(" ((g l) -52.5 0) ((g r) 52.5 0) ((b) -9 5 0 0) ((p \"Alpha\" 1) -10 5 0 0 90 0))"),
+            std::string::npos)
+      << look;
+  t.send_to(t.server, "(eye on)");
+  EXPECT_EQ(t.receive(), "(ok eye on)");
+  EXPECT_EQ(t.receive().rfind("(see_global ", 0), 0u);
+  t.send_to(t.server, "(eye off)(bye)");
+  EXPECT_EQ(t.receive(), "(ok eye off)");
+  t.send_to(t.server, "(look)");
+  EXPECT_EQ(t.receive(), "(error unknown_command)") << "gone after bye";
+  EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(TrainerProtocol, AnExplicitCoachPortInUseIsFatal) {
+  int held = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  socklen_t len = sizeof a;
+  getsockname(held, reinterpret_cast<sockaddr*>(&a), &len);
+  std::string port = std::to_string(free_udp_port());
+  std::string coach = std::to_string(ntohs(a.sin_port));
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 2);
+    execl(PITCH_BINARY, PITCH_BINARY, "--port", port.c_str(), "--coach-port", coach.c_str(), "--quiet",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  close(held);
+}
+
+}  // namespace

@@ -15,6 +15,7 @@ void referee_say(Pitch& p, std::string_view text) {
   msg += text;
   msg += ')';
   for (int i = 0; i < kSlots; ++i) send_to(p, i, msg);
+  if (p.trainer.ear) send_to_trainer(p, msg);
 }
 
 bool do_say(Pitch& p, int speaker, std::string_view text) {
@@ -26,6 +27,16 @@ bool do_say(Pitch& p, int speaker, std::string_view text) {
   self += text;
   self += ')';
   send_to(p, speaker, self);
+  if (p.trainer.ear) {
+    std::string heard = "(hear ";
+    append_int(heard, p.time);
+    heard += " (p \"" + p.team[s.side] + "\" ";
+    append_int(heard, s.unum);
+    heard += ") \"";
+    heard += text;
+    heard += "\")";
+    send_to_trainer(p, heard);
+  }
   for (int i = 0; i < kSlots; ++i) {
     Player& l = p.players[i];
     if (i == speaker || !l.active || l.builtin) continue;

@@ -1,9 +1,12 @@
 #include "options.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "scene.h"
 
 namespace pitch {
 
@@ -30,6 +33,50 @@ bool to_u64(const char* s, uint64_t& out) {
   unsigned long long v = std::strtoull(s, &end, 10);
   if (end == s || *end != '\0' || s[0] == '-') return false;
   out = v;
+  return true;
+}
+
+// "X:Y:..." into at most `max` finite numbers; returns how many, or -1 when malformed.
+int to_numbers(std::string_view s, double* out, int max) {
+  int n = 0;
+  for (;;) {
+    size_t colon = s.find(':');
+    std::string part(s.substr(0, colon));
+    char* end = nullptr;
+    double v = std::strtod(part.c_str(), &end);
+    if (part.empty() || n == max || *end != '\0' || !std::isfinite(v)) return -1;
+    out[n++] = v;
+    if (colon == std::string_view::npos) return n;
+    s.remove_prefix(colon + 1);
+  }
+}
+
+// "l7:X:Y[:BODY[:VX:VY]]"
+bool to_placement(std::string_view s, ScenePlacement& out) {
+  if (s.size() < 2 || (s[0] != 'l' && s[0] != 'r')) return false;
+  out.side = s[0] == 'l' ? kLeft : kRight;
+  size_t colon = s.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string unum(s.substr(1, colon - 1));
+  if (!to_int(unum.c_str(), 1, kTeamMax, out.unum)) return false;
+  double v[5];
+  int n = to_numbers(s.substr(colon + 1), v, 5);
+  if (n != 2 && n != 3 && n != 5) return false;
+  out.pos = {v[0], v[1]};
+  out.has_body = n >= 3;
+  out.body = n >= 3 ? v[2] : 0;
+  out.vel = n == 5 ? Vec{v[3], v[4]} : Vec{};
+  return true;
+}
+
+// "X:Y[:VX:VY]"
+bool to_ball(std::string_view s, Scene& scene) {
+  double v[4];
+  int n = to_numbers(s, v, 4);
+  if (n != 2 && n != 4) return false;
+  scene.has_ball = true;
+  scene.ball = {v[0], v[1]};
+  scene.ball_vel = n == 4 ? Vec{v[2], v[3]} : Vec{};
   return true;
 }
 
@@ -66,7 +113,13 @@ void print_usage(const char* prog) {
       "  --delay-cycle N     stall the cycle loop once at cycle N\n"
       "  --delay-steps N     length of that stall in steps (default 3)\n"
       "  --vanish-at N       at cycle N close every socket and go silent\n"
-      "  --vanish-linger N   seconds to stay silent before exiting (default 30)\n",
+      "  --vanish-linger N   seconds to stay silent before exiting (default 30)\n"
+      "  --coach-port N      offline coach (trainer) port (default 6001; 0: none)\n"
+      "  --place lU:X:Y[:BODY[:VX:VY]]  scene: put player U of the left (l) or right (r)\n"
+      "                      team at global X Y (repeatable)\n"
+      "  --ball X:Y[:VX:VY]  scene: put the ball at global X Y\n"
+      "  --start-mode MODE   scene: then set this play mode (play_on, kick_in_l, ...)\n"
+      "  --scene-at N        apply the scene at cycle N instead of at the first kick-off\n",
       prog);
 }
 
@@ -145,6 +198,21 @@ int parse_options(int argc, char** argv, Options& o, ServerParams& sp) {
       ok = to_int(v, 0, 10000000, o.vanish_at);
     } else if (a == "--vanish-linger") {
       ok = to_int(v, 0, 100000, o.vanish_linger_s);
+    } else if (a == "--coach-port") {
+      ok = to_int(v, 0, 65535, o.coach_port);
+      o.coach_port_given = true;
+    } else if (a == "--place") {
+      ScenePlacement pl;
+      ok = to_placement(v, pl);
+      if (ok) o.scene.players.push_back(pl);
+    } else if (a == "--ball") {
+      ok = to_ball(v, o.scene);
+    } else if (a == "--start-mode") {
+      PlayMode m;
+      ok = trainer_mode(v, m);
+      o.scene.start_mode = v;
+    } else if (a == "--scene-at") {
+      ok = to_int(v, 0, 10000000, o.scene.at_cycle);
     } else {
       std::fprintf(stderr, "pitch: unknown option %s\n", argv[i]);
       print_usage(argv[0]);

@@ -3,12 +3,36 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "geometry.h"
 #include "params.h"
 
 namespace pitch {
 
 enum class Opponent { None, Statues, Chasers };
+
+// A player put somewhere by the scene (global coordinates, body in global degrees).
+struct ScenePlacement {
+  int side = 0;
+  int unum = 0;
+  Vec pos;
+  bool has_body = false;
+  double body = 0;
+  Vec vel;
+};
+
+// The scene set up from the command line, applied once right after the first kick-off (or
+// after the first step in play that reaches `at_cycle`): players, then ball, then the mode.
+struct Scene {
+  std::vector<ScenePlacement> players;
+  bool has_ball = false;
+  Vec ball, ball_vel;
+  std::string start_mode;
+  int at_cycle = 0;
+};
+
+inline bool scene_given(const Scene& s) { return !s.players.empty() || s.has_ball || !s.start_mode.empty(); }
 
 struct Options {
   int port = 6000;
@@ -37,6 +61,10 @@ struct Options {
   int delay_steps = 3;
   int vanish_at = -1;
   int vanish_linger_s = 30;
+  // The offline coach ("trainer") port; 0 disables it.
+  int coach_port = 6001;
+  bool coach_port_given = false;
+  Scene scene;
 };
 
 // Parses argv into `opts` and applies the parameter switches to `sp`.

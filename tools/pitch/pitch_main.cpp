@@ -66,6 +66,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!udp_open(s.udp, opts.port, p)) return 2;
+  // The default coach port may be held by another server on the machine: then no trainer.
+  if (opts.coach_port > 0 && !udp_open_coach(s.udp, opts.coach_port, p)) {
+    if (opts.coach_port_given) return 2;
+    std::fprintf(stderr, "pitch: running without a trainer port\n");
+  }
   install_signals();
   if (!opts.quiet) {
     std::printf("pitch: listening on 127.0.0.1:%d, step %d ms, %d x %d cycles, seed %llu\n", opts.port,

@@ -237,6 +237,7 @@ void kick_off(Pitch& p, int side) {
   }
   p.last_toucher = p.last_kicker = -1;
   p.set_play_taker = -1;
+  p.first_kick_off_done = true;
   change_mode(p, {ModeKind::KickOff, side});
   kick_off_corrections(p);
   p.next_kickoff_side = other_side(side);
@@ -464,7 +465,8 @@ void referee_step(Pitch& p) {
 
 void auto_kick_off(Pitch& p) {
   if (p.mode.kind != ModeKind::BeforeKickOff) return;
-  if (p.half == 1) {
+  // Once play has begun, a before_kick_off (a trainer's) waits as between halves.
+  if (p.half == 1 && !p.first_kick_off_done) {
     int left = active_count(p, kLeft), right = active_count(p, kRight);
     bool complete = left >= p.opts.team_size && right >= p.opts.team_size;
     p.complete_steps = complete ? p.complete_steps + 1 : 0;

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "practice_opponents.h"
+#include "scene.h"
 #include "step.h"
 #include "visual_sensor.h"
 
@@ -74,6 +75,7 @@ void after_step(Server& s) {
       send_to(p, i, build_see(p, i));
     }
   }
+  if (p.trainer.eye) send_to_trainer(p, global_view(p, "see_global"));
   game_log_step(s.game_log, p);
   truth_step(s.truth, p);
   clear_step_records(p);

@@ -5,6 +5,7 @@
 #include "audio.h"
 #include "physics.h"
 #include "referee.h"
+#include "scene.h"
 
 namespace pitch {
 
@@ -46,6 +47,7 @@ void simulation_step(Pitch& p) {
   p.kicks_this_step = 0;
   p.first_kicker_this_step = -1;
   auto_kick_off(p);
+  apply_scene_if_due(p);
   if (p.game_over) p.game_over_steps++;
 }
 

@@ -14,6 +14,7 @@
 #include "command_parser.h"
 #include "connection.h"
 #include "player_commands.h"
+#include "trainer.h"
 
 namespace pitch {
 
@@ -34,6 +35,28 @@ void reply_from_init(UdpServer& s, const sockaddr_in& to, const std::string& tex
   data += '\0';
   (void)::sendto(s.init_fd, data.data(), data.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
                  sizeof to);
+}
+
+void reply_from_coach(UdpServer& s, const sockaddr_in& to, std::string_view text) {
+  std::string data(text);
+  data += '\0';
+  (void)::sendto(s.coach_fd, data.data(), data.size(), MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to);
+}
+
+void handle_coach_datagram(UdpServer& s, Pitch& p, const sockaddr_in& from, std::string_view text) {
+  if (s.has_trainer && same_addr(from, s.trainer_addr)) {
+    handle_trainer_datagram(p, text);
+    if (!p.trainer.connected) s.has_trainer = false;  // bye
+    return;
+  }
+  bool accepted = false;
+  std::string reply = trainer_connect(p, text, accepted);
+  if (accepted) {
+    s.has_trainer = true;
+    s.trainer_addr = from;
+  }
+  reply_from_coach(s, from, reply);
 }
 
 int open_player_socket(const UdpServer& s, const sockaddr_in& to) {
@@ -108,25 +131,31 @@ long read_datagram(UdpServer& s, int fd, sockaddr_in* from) {
   return n == 0 ? -1 : n;
 }
 
-}  // namespace
-
-bool udp_open(UdpServer& s, int port, Pitch& p) {
-  s.init_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (s.init_fd < 0) {
+// A socket bound to 127.0.0.1:port, or -1 with a message on stderr.
+int bind_local(int port) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
     std::perror("pitch: socket");
-    return false;
+    return -1;
   }
   // No SO_REUSEADDR: on UDP it would let a second pitch share the port.
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   local.sin_port = htons(static_cast<uint16_t>(port));
-  if (::bind(s.init_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
     std::fprintf(stderr, "pitch: cannot bind 127.0.0.1:%d: %s\n", port, std::strerror(errno));
-    ::close(s.init_fd);
-    s.init_fd = -1;
-    return false;
+    ::close(fd);
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+bool udp_open(UdpServer& s, int port, Pitch& p) {
+  s.init_fd = bind_local(port);
+  if (s.init_fd < 0) return false;
   s.port = port;
   s.loss = p.opts.loss;
   s.duplicate = p.opts.duplicate;
@@ -138,6 +167,15 @@ bool udp_open(UdpServer& s, int port, Pitch& p) {
       udp_flush_held(s);
       close_client(s, ci);
     }
+  };
+  return true;
+}
+
+bool udp_open_coach(UdpServer& s, int port, Pitch& p) {
+  s.coach_fd = bind_local(port);
+  if (s.coach_fd < 0) return false;
+  p.send_trainer = [&s](std::string_view text) {
+    if (!s.closed && s.has_trainer) reply_from_coach(s, s.trainer_addr, text);
   };
   return true;
 }
@@ -192,10 +230,14 @@ void udp_poll(UdpServer& s, Pitch& p, int64_t timeout_ns) {
     return;
   }
   std::vector<pollfd> fds;
-  std::vector<int> owner;  // -1 for the init port, else the client index
+  std::vector<int> owner;  // -1 for the init port, -2 for the coach port, else the client index
   fds.reserve(s.clients.size() + 1);
   fds.push_back({s.init_fd, POLLIN, 0});
   owner.push_back(-1);
+  if (s.coach_fd >= 0) {
+    fds.push_back({s.coach_fd, POLLIN, 0});
+    owner.push_back(-2);
+  }
   for (size_t i = 0; i < s.clients.size(); ++i) {
     if (s.clients[i].fd < 0) continue;
     fds.push_back({s.clients[i].fd, POLLIN, 0});
@@ -215,6 +257,10 @@ void udp_poll(UdpServer& s, Pitch& p, int64_t timeout_ns) {
       if (n == 0) break;
       if (n < 0) continue;
       std::string_view text(s.buf.data(), static_cast<size_t>(n));
+      if (ci == -2) {
+        handle_coach_datagram(s, p, from, text);
+        continue;
+      }
       if (ci >= 0) {
         handle_player_datagram(p, s.clients[ci].player, text);
         continue;
@@ -237,6 +283,9 @@ void udp_close_all(UdpServer& s) {
   for (size_t i = 0; i < s.clients.size(); ++i) close_client(s, static_cast<int>(i));
   if (s.init_fd >= 0) ::close(s.init_fd);
   s.init_fd = -1;
+  if (s.coach_fd >= 0) ::close(s.coach_fd);
+  s.coach_fd = -1;
+  s.has_trainer = false;
   s.closed = true;
 }
 

@@ -26,6 +26,9 @@ struct Client {
 struct UdpServer {
   int init_fd = -1;
   int port = 0;
+  int coach_fd = -1;  // the offline coach's port
+  bool has_trainer = false;
+  sockaddr_in trainer_addr{};
   std::vector<Client> clients;
   std::vector<char> buf = std::vector<char>(kRecvBuffer);
   std::mt19937_64 fault_rng;
@@ -36,6 +39,8 @@ struct UdpServer {
 
 // Binds the init port; returns false with a message on stderr when it cannot.
 bool udp_open(UdpServer& s, int port, Pitch& p);
+// Binds the offline coach's port; returns false with a message on stderr when it cannot.
+bool udp_open_coach(UdpServer& s, int port, Pitch& p);
 // Waits for input for at most `timeout_ns` and handles every datagram that arrives.
 void udp_poll(UdpServer& s, Pitch& p, int64_t timeout_ns);
 // A datagram to one player's client, NUL-terminated, through the fault injection.

@@ -96,9 +96,11 @@ void reset_player(Pitch& p, Player& pl, int side, int unum) {
 void reset_pitch(Pitch& p, const ServerParams& sp, const Options& opts, uint64_t seed) {
   auto send = std::move(p.send);
   auto drop = std::move(p.drop_client);
+  auto to_trainer = std::move(p.send_trainer);
   p = Pitch{};
   p.send = std::move(send);
   p.drop_client = std::move(drop);
+  p.send_trainer = std::move(to_trainer);
   p.sp = sp;
   p.opts = opts;
   p.rng.seed(seed);
@@ -113,6 +115,10 @@ void send_to(Pitch& p, int player, std::string_view text) {
   const Player& pl = p.players[player];
   if (!pl.active || pl.builtin) return;
   if (p.send) p.send(player, text);
+}
+
+void send_to_trainer(Pitch& p, std::string_view text) {
+  if (p.trainer.connected && p.send_trainer) p.send_trainer(text);
 }
 
 }  // namespace pitch

@@ -140,6 +140,13 @@ struct MatchStats {
   int clients = 0;
 };
 
+// The offline coach, as far as the match record needs to know it.
+struct TrainerState {
+  bool connected = false;
+  bool ear = false;  // referee texts and players' says go to the trainer
+  bool eye = false;  // a global view goes to the trainer after every step
+};
+
 struct Pitch {
   ServerParams sp;
   Options opts;
@@ -180,6 +187,9 @@ struct Pitch {
   int game_over_steps = 0;
 
   int complete_steps = 0;  // steps since both teams were complete
+  bool first_kick_off_done = false;
+  bool scene_done = false;
+  TrainerState trainer;
 
   // What happened since the last step was recorded, for the logs.
   std::vector<std::string> step_referee;
@@ -191,6 +201,8 @@ struct Pitch {
   std::function<void(int player, std::string_view text)> send;
   // Called when a player's connection is given up (bye).
   std::function<void(int player)> drop_client;
+  // Delivery of a text to the connected trainer.
+  std::function<void(std::string_view text)> send_trainer;
 };
 
 inline int slot_index(int side, int unum) { return side * kTeamMax + unum - 1; }
@@ -209,5 +221,7 @@ const PlayerType& type_of(const Pitch& p, const Player& pl);
 
 // Sends `text` to one player; a NUL is appended by the transport.
 void send_to(Pitch& p, int player, std::string_view text);
+// Sends `text` to the trainer when one is connected.
+void send_to_trainer(Pitch& p, std::string_view text);
 
 }  // namespace pitch

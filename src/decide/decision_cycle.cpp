@@ -174,6 +174,8 @@ int decide_step()
 
 void dispatch_play_mode()
 {
+    if (world.field.play_mode != PM_PLAY_ON)
+        world.decision.set_play_taker = 0;  // a new stoppage: whoever takes it next
     switch (world.field.play_mode) {
     case PM_BEFORE_KICK_OFF:
         switch (world.field.kickoff_phase) {

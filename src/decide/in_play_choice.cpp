@@ -176,6 +176,26 @@ BehaviourId opponent_and_teammate(const Scene &s)
     return BH_DEFENSIVE_POS;
 }
 
+// The choices that run to the ball or kick it.
+bool plays_the_ball(BehaviourId b)
+{
+    switch (b) {
+    case BH_PASS:
+    case BH_PASS_TO_STD_CENTER:
+    case BH_PASS_TO_STD_WING:
+    case BH_SHOOT:
+    case BH_SHOOT_OUT:
+    case BH_CLEAR_BALL:
+    case BH_DRIBBLE:
+    case BH_INTERCEPT_BALL:
+    case BH_SLOWLY_GO_TO_BALL:
+    case BH_ATTACK_PLAYER:
+        return true;
+    default:
+        return false;
+    }
+}
+
 BehaviourId field_choice(const Scene &s)
 {
     const ServerParams &sp = server_params;
@@ -286,5 +306,17 @@ BehaviourId control_choice(const ControlValues &v)
 void choose_in_play()
 {
     const Scene s = scene();
-    set_behaviour(world.self.is_goalie ? goalie_choice(s) : field_choice(s));
+    if (world.self.is_goalie) {
+        set_behaviour(goalie_choice(s));
+        return;
+    }
+    BehaviourId b = field_choice(s);
+    DecisionState &d = world.decision;
+    if (d.set_play_taker && (world.mate1_time == 0 || world.opp1_time == 0))
+        d.set_play_taker = 0;  // someone else has the ball at his feet
+    // Having put the ball into play, the taker leaves it to the others rather than run to it
+    // and touch it again.
+    if (d.set_play_taker && plays_the_ball(b))
+        b = BH_OFFENSIVE_POS;
+    set_behaviour(b);
 }

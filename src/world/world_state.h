@@ -138,6 +138,9 @@ struct DecisionState {
     int setplay_ball_stored;
     int last_ball_conf;
     NeckTarget neck_target;
+    // I put the ball into play from a set play: until another player has it, I must not play
+    // it again after a dash (the referee's free-kick fault).
+    int set_play_taker;
 };
 
 struct KickState {

@@ -2,6 +2,7 @@
 
 #include "decide/ball_situation.h"
 #include "decide/behaviour_table.h"
+#include "decide/decision_cycle.h"
 #include "decide/in_play_choice.h"
 #include "support/world_fixture.h"
 
@@ -210,5 +211,40 @@ TEST(InPlayChoice, LeavingTheFieldIsThisCyclesNews)
     world.field.ball_situation = analyse_ball_situation();
     EXPECT_EQ(world.field.ball_situation, BS_NEAR);
     choose_in_play();
+    EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL);
+}
+
+// Whoever put the ball into play from a set play leaves it to the others until another player
+// has it at his feet, or a new stoppage begins: touching it again after a dash is a fault.
+TEST(InPlayChoice, SetPlayTakerLeavesTheBallToOthers)
+{
+    struct Case {
+        const char *what;
+        ChoiceScene scene;
+        BehaviourId expected;
+        int still_taker;
+    } cases[] = {
+        {"near", {.situation = BS_NEAR}, BH_OFFENSIVE_POS, 1},
+        {"at my feet", {.ball = {0.5, 0}, .situation = BS_CONTROL}, BH_OFFENSIVE_POS, 1},
+        {"far and tired", {.ball = {20, 0}, .situation = BS_FAR, .stamina = 1000}, BH_OFFENSIVE_POS, 1},
+        {"covering", {.role = ROLE_S, .situation = BS_OPPONENT_AND_TWO_TEAMMATES}, BH_COVER_ZONE, 1},
+        {"a teammate has it", {.situation = BS_TEAMMATE_NEAREST, .mate1 = {5.5, 0, 0}}, BH_OFFENSIVE_POS, 0},
+        {"an opponent has it", {.ball = {-5, 0}, .situation = BS_ME_AND_OPPONENT, .my_time = 1, .opp1 = {-5.5, 0, 0}}, BH_INTERCEPT_BALL, 0},
+    };
+    for (const Case &c : cases) {
+        build_choice_scene(c.scene);
+        world.decision.set_play_taker = 1;
+        choose_in_play();
+        EXPECT_EQ(world.decision.current_behaviour, c.expected) << c.what;
+        EXPECT_EQ(world.decision.set_play_taker, c.still_taker) << c.what;
+    }
+    build_choice_scene({.situation = BS_NEAR});
+    world.decision.set_play_taker = 1;
+    world.field.play_mode = PM_KICK_IN_R;
+    dispatch_play_mode();
+    EXPECT_EQ(world.decision.set_play_taker, 0) << "a new stoppage";
+    world.decision.set_play_taker = 0;
+    world.field.play_mode = PM_PLAY_ON;
+    dispatch_play_mode();
     EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL);
 }

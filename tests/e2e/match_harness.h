@@ -102,20 +102,28 @@ inline pid_t spawn(const std::vector<std::string> &args, const std::string &dir,
     _exit(127);
 }
 
-// The exit status once the process ended (killed after timeout_ms: -1).
-inline int wait_exit(pid_t pid, int timeout_ms)
+// The exit status once the process ended; -2 while it still runs after timeout_ms.
+inline int wait_exit_or_running(pid_t pid, int timeout_ms)
 {
     long until = now_ms() + timeout_ms;
     int status = 0;
     int ended = 0;
     while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && now_ms() < until)
         usleep(10000);
-    if (ended != pid) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
+    if (ended != pid)
+        return -2;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The exit status once the process ended (killed after timeout_ms: -1).
+inline int wait_exit(pid_t pid, int timeout_ms)
+{
+    int status = wait_exit_or_running(pid, timeout_ms);
+    if (status != -2)
+        return status;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
 }
 
 // User and system CPU time of a process so far, in clock ticks.

@@ -94,12 +94,25 @@ protected:
     }
 
     // What every fault scenario must show: a clean end by the referee, at most one body command
-    // in any cycle (one more for each safety period a cycle lasted), and play.
-    void expect_played_through(const char *what)
+    // in any cycle (one more for each safety period a cycle lasted), and play. Where datagrams
+    // are lost, the referee's "time_up" and "time_over" may both be lost to a player: it then
+    // waits on and must end cleanly on SIGTERM once pitch has gone.
+    void expect_played_through(const char *what, bool end_may_be_lost = false)
     {
-        finish_agents(HALF_CYCLES * STEP_MS * 4 + 20000);
-        EXPECT_EQ(match::wait_exit(pitch, 10000), 0) << what;
+        EXPECT_EQ(match::wait_exit(pitch, HALF_CYCLES * STEP_MS * 4 + 20000), 0) << what;
         pitch = -1;
+        for (AgentRun &a : agents) {
+            a.status = match::wait_exit_or_running(a.pid, 3000);
+            if (a.status == -2 && end_may_be_lost) {
+                kill(a.pid, SIGTERM);
+                a.status = match::wait_exit(a.pid, 5000) == SIGTERM ? 0 : -1;
+                RecordProperty(a.name + "_missed_the_end", "ended by SIGTERM");
+            } else if (a.status == -2) {
+                a.status = match::wait_exit(a.pid, 0);
+            }
+            a.pid = -1;
+            a.err = match::read_file(dir + "/" + a.name + "/stderr");
+        }
         match::TruthCounts truth = match::count_truth(dir + "/truth.jsonl");
         EXPECT_GE(truth.last_cycle, HALF_CYCLES) << what;
         for (std::size_t i = 0; i < agents.size(); ++i) {
@@ -131,7 +144,7 @@ protected:
 TEST_F(NetworkFaults, LostDatagrams)
 {
     start({"--loss", "0.1"});
-    expect_played_through("10 % loss");
+    expect_played_through("10 % loss", true);
 }
 
 TEST_F(NetworkFaults, DuplicatedDatagrams)

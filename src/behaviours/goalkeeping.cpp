@@ -50,7 +50,6 @@ double half_view_angle()
 
 bool visible_with_neck(double dir) { return std::fabs(dir) < server_params.maxneckang + half_view_angle(); }
 
-bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 
 Vector2 own_position() { return {world.self.x, world.self.y}; }
 
@@ -58,7 +57,6 @@ PolarVector ball_rel() { return {world.field.ball.dist, world.field.ball.dir}; }
 
 Vector2 ball_field() { return {world.field.ball.x, world.field.ball.y}; }
 
-const Formation &goalie_formation() { return own_formation(); }
 
 bool in_own_penalty_area(Vector2 p) { return in_rectangle(p.x, p.y, GOAL_X, -AREA_Y, AREA_X, AREA_Y); }
 
@@ -127,7 +125,7 @@ Vector2 goalie_base_point(Vector2 t)
 {
     const ServerParams &sp = server_params;
     double gw = sp.goal_width, cal = sp.catchable_area_l;
-    double deep = goalie_formation().shootable;
+    double deep = own_formation().shootable;
     double side = t.y >= 0.0 ? 1.0 : -1.0;
     Vector2 base = line_intersection(t, {GOAL_X, t.y * gw / FIELD_WIDTH}, {GOAL_X + deep, 0.0},
                                      {GOAL_X, side * 0.4 * gw});
@@ -155,7 +153,7 @@ int goalie_base_position()
         return 0;
     }
     Vector2 base = goalie_base_point(t);
-    const Formation &f = goalie_formation();
+    const Formation &f = own_formation();
     double k = ramp(vec_distance(own_position(), t), f.active_radius, f.passive_radius);
     int r = go_to_point(base, (1.0 - 0.5 * k) * sp.player_speed_max, 3.0 * sp.player_size, 1,
                         GOTO_KEEP_BALL_IN_SIGHT | GOTO_BACKWARDS_OK);

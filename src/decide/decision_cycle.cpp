@@ -99,17 +99,6 @@ bool ball_in_opp_penalty_area()
 
 }  // namespace
 
-const Formation &player_formation()
-{
-    static const Formation none{};
-    const SelfState &me = world.self;
-    if (me.current_formation)
-        return *me.current_formation;
-    if (me.formations[SLOT_NEUTRAL])
-        return *me.formations[SLOT_NEUTRAL];
-    return none;
-}
-
 int decide_step()
 {
     DecisionState &d = world.decision;
@@ -244,7 +233,7 @@ void choose_kick_off_behaviour(int side)
     }
     DecisionState &d = world.decision;
     d.going_to_kickoff_position = 1;
-    const Formation &f = player_formation();
+    const Formation &f = own_formation();
     Vector2 target;
     if (side == world.side) {
         target = f.kickoff_own;

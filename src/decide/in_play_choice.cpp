@@ -33,7 +33,7 @@ Scene scene()
 {
     const SelfState &me = world.self;
     const ServerParams &sp = server_params;
-    const Formation &f = player_formation();
+    const Formation &f = own_formation();
     const BallState &b = world.field.ball;
     return {f,    f.role, me.x, me.y, b.x, b.y, b.dist, !is_dir_err(me.body_dir),
             me.stamina < sp.recover_dec_thr * sp.stamina_max};

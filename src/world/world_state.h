@@ -244,6 +244,11 @@ struct WorldState {
 
 extern WorldState world;
 
+// The formation line in force: the current one, else the neutral slot, else an empty line.
+Formation &own_formation();
+
+inline bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
+
 // Emptying zeroes a record and marks it not in memory.
 void empty_player(PlayerState &p);
 void empty_ball(BallState &b);

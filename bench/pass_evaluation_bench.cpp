@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "behaviours/pass_evaluation.h"
+#include "skills/kicking.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -29,8 +30,12 @@ void crowded_midfield()
 void BM_choose_pass(benchmark::State &state)
 {
     crowded_midfield();
-    for (auto _ : state)
+    // As inside a decision step: the opponent's arrival time is worked out once per choice.
+    for (auto _ : state) {
+        hold_opponent_arrival(1);
         benchmark::DoNotOptimize(choose_pass());
+        hold_opponent_arrival(0);
+    }
 }
 BENCHMARK(BM_choose_pass)->Unit(benchmark::kMicrosecond);
 

@@ -10,3 +10,25 @@ int goalie_one_by_one();
 int goalie_see_ball();
 Vector2 guard_point();
 void goalie_ball_action();
+
+// Where "goalie base position" stands against a threat at a field point.
+Vector2 goalie_base_point(Vector2 threat);
+
+enum AfterCatchPhase : int {
+    AC_NONE = 0,
+    AC_MOVING_OUT = 1,
+    AC_HOLDING = 2,
+    AC_PLAYING = 3,
+    AC_BACKING_OFF = 4,
+    AC_TURNING = 5,
+};
+
+// What "goalie after catch ball" keeps between its cycles.
+struct AfterCatchState {
+    int phase = AC_NONE;
+    int counter = 0;          // cycles left in the phase
+    int view_changed_at = 0;  // see_time of the wide-view request
+    double pass_score = 0.0;  // the last choose_pass result
+};
+
+extern AfterCatchState after_catch_state;

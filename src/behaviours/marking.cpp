@@ -36,7 +36,6 @@ int last_look_time = -1;
 double psm() { return server_params.player_speed_max; }
 double km() { return server_params.kickable_margin; }
 
-bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 
 const Formation *formation() { return world.self.current_formation; }
 

@@ -38,17 +38,8 @@ bool in_opp_penalty_area(Vector2 p)
     return in_rectangle(p.x, p.y, OPP_PENALTY_X, -PENALTY_HALF_WIDTH, 52.5, PENALTY_HALF_WIDTH);
 }
 
-bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 
 PolarVector rel_of(const PlayerState &p) { return {p.dist, p.dir}; }
-
-int own_role()
-{
-    const Formation *f = world.self.current_formation;
-    if (!f)
-        f = world.self.formations[SLOT_NEUTRAL];
-    return f ? f->role : ROLE_NONE;
-}
 
 // The angle between a global direction and the +x axis, in [0, pi].
 double angle_to_x_axis(double global_dir) { return std::fabs(normalize_angle(global_dir)); }
@@ -211,7 +202,7 @@ void make_context(PassContext &c)
     }
     c.own_goal = own_goal_rel();
     c.opp_goal = goal_mark(GATE_OPP).rel;
-    c.role = own_role();
+    c.role = own_formation().role;
     c.weights = pass_role_weights(c.role, me.x);
     c.shot_aim_dir = me.x >= 31.5 && !me.is_goalie ? shot_aim_point().dir : 0.0;
     c.slow_down = travel_between(sp.player_speed_max, sp.player_speed_max * sp.player_decay);

@@ -31,7 +31,6 @@ constexpr double LINE_NEAR = 9.0;         // a target this close to a line is ki
 // Set on the first cycle of "pass": the plan is rated once more on the next cycle.
 int refresh_pending = 0;
 
-bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 
 int my_role()
 {

@@ -83,16 +83,6 @@ void turn_for_target(PolarVector p, double s, int mode)
 
 }  // namespace
 
-Formation &own_formation()
-{
-    static Formation none{};
-    if (world.self.current_formation)
-        return *world.self.current_formation;
-    if (world.self.formations[SLOT_NEUTRAL])
-        return *world.self.formations[SLOT_NEUTRAL];
-    return none;
-}
-
 int go_to_point(Vector2 target, double speed, double arrive_dist, int ignore_mates, int mode)
 {
     const ServerParams &sp = server_params;

@@ -43,8 +43,6 @@ Vector2 defence_adjust(Vector2 p);
 // Keeps a position the required distance from the ball of an opponent set play.
 Vector2 keep_clear_of_set_play(Vector2 p);
 
-// The formation line in force: the current one, else the neutral slot, else an empty line.
-Formation &own_formation();
 
 int fast_attacking();
 int offensive_pos();

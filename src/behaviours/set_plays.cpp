@@ -140,7 +140,8 @@ int kickin()
     if (ball_is_controllable()) {
         if (st.kickin_ready) {
             double global = me.y > 0.0 ? -PI / 3 : PI / 3;
-            kick(KICKIN_TAP * server_params.maxpower, normalize_angle(global - me.body_dir));
+            if (kick(KICKIN_TAP * server_params.maxpower, normalize_angle(global - me.body_dir)))
+                world.decision.set_play_taker = 1;
             world.decision.redecide = 1;
             world.field.play_mode = PM_PLAY_ON;
             st = KickinState{};

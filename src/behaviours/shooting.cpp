@@ -29,16 +29,9 @@ constexpr double SIDESTEP_NO_KEEPER = 1.288052987971815;
 constexpr double CROSS_X = 36.0;
 constexpr double CROSS_Y = 20.16;
 
-const Formation *own_formation()
-{
-    const Formation *f = world.self.current_formation;
-    return f ? f : world.self.formations[SLOT_NEUTRAL];
-}
+double shootable() { return own_formation().shootable; }
+double passable() { return own_formation().passable; }
 
-double shootable() { return own_formation() ? own_formation()->shootable : 0.0; }
-double passable() { return own_formation() ? own_formation()->passable : 0.0; }
-
-bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 
 void set_shot(PolarVector v, const char *mode)
 {

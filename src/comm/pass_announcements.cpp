@@ -44,7 +44,6 @@ int my_role()
     return f ? f->role : ROLE_NONE;
 }
 
-bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 
 bool is_me(unsigned unum) { return unum == static_cast<unsigned>(world.self.unum); }
 

@@ -42,7 +42,6 @@ SayText new_say_text()
     return s;
 }
 
-bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 bool known_unum(int unum) { return unum >= 1 && unum <= 11; }
 bool used(const PlayerState &p) { return p.time != TIME_EMPTY; }
 

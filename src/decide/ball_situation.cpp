@@ -212,6 +212,7 @@ double own_time(bool controllable)
 {
     const BallState &ball = world.field.ball;
     world.my_point = ball_field();
+    intercept_leaves_field = 0;  // only this cycle's prediction may set it
     if (controllable) {
         world.my_time = 0;
         static constexpr int conf_by_width[] = {3, 4, 7};
@@ -282,7 +283,9 @@ void check_you_first()
     double limit = to_ball.dist > 4 * reach ? PI / 2 : to_ball.dist > 2 * reach ? PI / 4 : PI / 8;
     if (world.mate1_time <= 4 || world.field.ball.x >= OWN_HALF_DEEP_X || world.decision.you_first_holdoff != 0)
         return;
-    if (std::fabs(normalize_angle(m.dir + m.fdir - to_ball.dir)) > limit) {
+    // The server reports a seen player's body direction relative to the observer's head, so
+    // the neck angle, not the line of sight, turns it into the facing relative to the body.
+    if (std::fabs(normalize_angle(world.self.neck_angle + m.fdir - to_ball.dir)) > limit) {
         announce_you_first(m);
         world.decision.you_first_holdoff = 10;
     }

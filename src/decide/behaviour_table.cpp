@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "behaviours/goalkeeping.h"
 #include "behaviours/marking.h"
 #include "behaviours/passing.h"
 #include "behaviours/positioning.h"
@@ -49,6 +50,10 @@ constexpr std::array<const char *, BEHAVIOUR_COUNT> names = {
 
 // One row per behaviour whose action exists, in the order of the names above.
 const BehaviourEntry behaviour_table[] = {
+    {BH_GOALIE_BASE_POSITION, goalie_base_position, "goalie base position", nullptr},
+    {BH_GOALIE_AFTER_CATCH_BALL, goalie_after_catch_ball, "goalie after catch ball", nullptr},
+    {BH_GOALIE_ONE_BY_ONE, goalie_one_by_one, "goalie one by one", nullptr},
+    {BH_GOALIE_SEE_BALL, goalie_see_ball, "goalie see ball", nullptr},
     {BH_PASS, pass, "pass", describe_pass},
     {BH_PASS_TO_STD_CENTER, pass_to_std_center, "pass to std center", describe_pass},
     {BH_PASS_TO_STD_WING, pass_to_std_wing, "pass to std wing", describe_pass},

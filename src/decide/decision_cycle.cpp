@@ -6,10 +6,12 @@
 #include "comm/teammate_info.h"
 #include "decide/ball_situation.h"
 #include "decide/behaviour_table.h"
+#include "decide/in_play_choice.h"
 #include "decide/view_neck_control.h"
 #include "init/server_params.h"
 #include "log/log_stream.h"
 #include "log/run_statistics.h"
+#include "skills/kicking.h"
 #include "world/geometry.h"
 #include "world/world_state.h"
 
@@ -97,17 +99,6 @@ bool ball_in_opp_penalty_area()
 
 }  // namespace
 
-const Formation &player_formation()
-{
-    static const Formation none{};
-    const SelfState &me = world.self;
-    if (me.current_formation)
-        return *me.current_formation;
-    if (me.formations[SLOT_NEUTRAL])
-        return *me.formations[SLOT_NEUTRAL];
-    return none;
-}
-
 int decide_step()
 {
     DecisionState &d = world.decision;
@@ -121,6 +112,7 @@ int decide_step()
     }
 
     world.field.ball_situation = analyse_ball_situation();
+    hold_opponent_arrival(1);  // released at the end of the step
 
     int mate_not_slower = world.mate1_time <= world.my_time;
     if (mate_not_slower != d.mate_not_slower_before && !world.self.is_goalie &&
@@ -165,11 +157,14 @@ int decide_step()
     d.cycles_since_decision++;
     d.cycles_since_play_mode_change++;
     world.measured_turn_valid = 0;
+    hold_opponent_arrival(0);
     return 1;
 }
 
 void dispatch_play_mode()
 {
+    if (world.field.play_mode != PM_PLAY_ON)
+        world.decision.set_play_taker = 0;  // a new stoppage: whoever takes it next
     switch (world.field.play_mode) {
     case PM_BEFORE_KICK_OFF:
         switch (world.field.kickoff_phase) {
@@ -185,7 +180,7 @@ void dispatch_play_mode()
         }
         break;
     case PM_PLAY_ON:
-        // The choice in play comes here; until it exists the current behaviour keeps running.
+        choose_in_play();
         break;
     case PM_TIME_OVER:
         world.stop_flag = 1;
@@ -238,7 +233,7 @@ void choose_kick_off_behaviour(int side)
     }
     DecisionState &d = world.decision;
     d.going_to_kickoff_position = 1;
-    const Formation &f = player_formation();
+    const Formation &f = own_formation();
     Vector2 target;
     if (side == world.side) {
         target = f.kickoff_own;

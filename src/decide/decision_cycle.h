@@ -12,6 +12,3 @@ void choose_corner_behaviour(int side);
 void choose_goalie_restart_behaviour(int side);
 void choose_goalie_stopped_behaviour();
 
-// The player's formation line in force: the current one, else the neutral one; a zeroed line
-// when team.conf gave neither.
-const Formation &player_formation();

@@ -26,7 +26,6 @@ constexpr int DUMP_BUFFER_SIZE = 1024;
 
 double deg(double rad) { return rad_to_deg(rad); }
 
-bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 
 const char *width_name(int width)
 {

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int LINE_SIZE = 2048;   // 2047 characters and the zero
 constexpr int STRING_SIZE = 33;   // a string parameter's buffer, as the names'
+// The cycle timer arms three simulator steps in int microseconds; longer steps are cut to this.
+constexpr int LONGEST_STEP_MS = INT_MAX / 3000;
 
 ServerParams &s = server_params;
 
@@ -118,11 +120,20 @@ void set_defaults()
     s.say_msg_size = 512;
 }
 
+int step_in_us(int ms)
+{
+    if (ms > LONGEST_STEP_MS)
+        ms = LONGEST_STEP_MS;
+    if (ms < -LONGEST_STEP_MS)
+        ms = -LONGEST_STEP_MS;
+    return ms * 1000;
+}
+
 void derive_values()
 {
-    s.simulator_step *= 1000;
-    s.send_step *= 1000;
-    s.recv_step *= 1000;
+    s.simulator_step = step_in_us(s.simulator_step);
+    s.send_step = step_in_us(s.send_step);
+    s.recv_step = step_in_us(s.recv_step);
     s.kickable_margin = quantize_distance(s.ball_size + s.player_size + s.kickable_margin, s.quantize_step);
     s.control_radius -= s.player_size + s.ball_size;
     for (double *angle : {&s.maxmoment, &s.minmoment, &s.maxneckang, &s.minneckang, &s.maxneckmoment,

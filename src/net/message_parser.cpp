@@ -197,6 +197,10 @@ int parse_message(char *text, SensorRecord &record, const char *team_name)
         return parse_hear(text, record.hear);
     }
     if (std::strcmp(first, "sense_body") == 0) {
+        // Values a message leaves out keep the slot's previous sense_body values, never the
+        // bytes of another kind of message that shared the slot.
+        if (record.kind != SENSOR_SENSE_BODY)
+            record.sense_body = SenseBodyInfo{};
         record.kind = SENSOR_SENSE_BODY;
         return parse_sense_body(text, record.sense_body);
     }

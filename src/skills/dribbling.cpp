@@ -29,7 +29,6 @@ constexpr double BLOCKED = 100000.0;
 constexpr double NONE_DIST = 10000.0;
 constexpr int STEER_SPAN = 4;  // steering directions -4 .. 4 in units of pi/8
 
-bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 
 int wrap_value_sector(int k)
 {

@@ -19,7 +19,7 @@ void dribble_step(PolarVector run, int k, int mode);
 struct DribbleState {
     int stage;          // 0 plan a kick, 1 dash next, 2 turn next
     int mode;           // mode of the last plan
-    int expiry;         // body_time after which an unfinished plan is dropped
+    int expiry;         // set from body_time; the plan is dropped once see_time passes it
     double planned_power;
     double planned_dir; // turn direction; after the turn, its moment
     int last_goal_look;     // body_time

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "behaviours/goalkeeping.h"
 #include "behaviours/positioning.h"
 #include "init/server_params.h"
 #include "log/log_stream.h"
@@ -381,9 +382,10 @@ int intercept_ball()
     }
 
     if (ball_is_controllable()) {
-        if (!world.self.is_goalie)
+        if (world.self.is_goalie)
+            goalie_ball_action();
+        else
             stop_ball();
-        // The goalie's own ball handling (catch or clear) belongs here.
         world.decision.redecide = 1;
         st.replan = 1;
         set_comment("ball controlable");

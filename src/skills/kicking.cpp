@@ -91,7 +91,17 @@ double cycles_to_travel(double d, double s0)
     return std::log(q) / std::log(sp.ball_decay);
 }
 
-int opponent_arrival_cycles()
+namespace {
+
+struct ArrivalHold {
+    int on;
+    int known;
+    int cycles;
+};
+
+ArrivalHold arrival_hold;
+
+int work_out_opponent_arrival()
 {
     const ServerParams &sp = server_params;
     PolarVector ball = ball_position();
@@ -111,6 +121,23 @@ int opponent_arrival_cycles()
                         std::fabs(opp->dist - 3.0 - sp.player_speed_max));
     d = std::max(d - (u + r), 2.0 * sp.player_size);
     return static_cast<int>(std::ceil(d / sp.player_speed_max));
+}
+
+}  // namespace
+
+void hold_opponent_arrival(int on) { arrival_hold = {on, 0, 0}; }
+
+int opponent_arrival_cycles()
+{
+    ArrivalHold &h = arrival_hold;
+    if (h.on && h.known)
+        return h.cycles;
+    int n = work_out_opponent_arrival();
+    if (h.on) {
+        h.known = 1;
+        h.cycles = n;
+    }
+    return n;
 }
 
 PolarVector kick_toward_direction(double c)
@@ -177,6 +204,8 @@ double best_kick_reach(double dir, double end_speed) { return travel_between(bes
 
 int kick_to_point(PolarVector target, double end_speed, int careful)
 {
+    // Cleared on every call, also when the hard kick takes over: the pass reads it afterwards.
+    world.kick.kick_prepared_only = 0;
     if (is_dir_err(target.dir))
         return KICK_REFUSED;
     if (!ball_is_controllable())
@@ -186,7 +215,6 @@ int kick_to_point(PolarVector target, double end_speed, int careful)
 
     PolarVector vb = ball_velocity_body();
     int n = opponent_arrival_cycles();
-    world.kick.kick_prepared_only = 0;
     PolarVector k;
     if (single_kick_to(target, end_speed, &k)) {
         if (n > 1 && stop_first_pays(careful, target.dir, vb.dir)) {

@@ -9,6 +9,10 @@ double travel_between(double s0, double s1);
 double speed_after(double d, double s0);
 double cycles_to_travel(double d, double s0);
 int opponent_arrival_cycles();
+// Within one decision step the world stands still, so the decision step holds the opponent's
+// arrival time once worked out (1 on entry, 0 on leaving); without a hold every call works it
+// out afresh.
+void hold_opponent_arrival(int on);
 PolarVector kick_toward_direction(double dir);
 PolarVector kick_vector_to(PolarVector target, double end_speed);
 int single_kick_to(PolarVector target, double end_speed, PolarVector *out);

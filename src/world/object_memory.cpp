@@ -35,7 +35,6 @@ PlayerList opps_list() { return {world.field.opps.data(), MAX_OPPS, &world.field
 PlayerList ufos_list() { return {world.field.ufos.data(), MAX_UFOS, &world.field.view_ufos}; }
 
 bool used(const PlayerState &p) { return p.time != TIME_EMPTY; }
-bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 bool known_unum(int unum) { return unum >= 1 && unum <= 11; }
 
 // A forgotten goal mark keeps its fixed position.

@@ -55,4 +55,14 @@ void reset_field()
     f.view_ufos = 0;
 }
 
+Formation &own_formation()
+{
+    static Formation none{};
+    if (world.self.current_formation)
+        return *world.self.current_formation;
+    if (world.self.formations[SLOT_NEUTRAL])
+        return *world.self.formations[SLOT_NEUTRAL];
+    return none;
+}
+
 void snapshot_field() { world.previous_field = world.field; }

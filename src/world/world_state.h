@@ -138,6 +138,9 @@ struct DecisionState {
     int setplay_ball_stored;
     int last_ball_conf;
     NeckTarget neck_target;
+    // I put the ball into play from a set play: until another player has it, I must not play
+    // it again after a dash (the referee's free-kick fault).
+    int set_play_taker;
 };
 
 struct KickState {
@@ -240,6 +243,11 @@ struct WorldState {
 };
 
 extern WorldState world;
+
+// The formation line in force: the current one, else the neutral slot, else an empty line.
+Formation &own_formation();
+
+inline bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 
 // Emptying zeroes a record and marks it not in memory.
 void empty_player(PlayerState &p);

@@ -206,6 +206,7 @@ TEST_F(SetPlays, KickinTapDirectionBySide)
         kickin();
         ASSERT_EQ(body().type, CMD_KICK);
         EXPECT_NEAR(body().kick_direction, c.direction, 1e-9) << c.y;
+        EXPECT_EQ(world.decision.set_play_taker, 1) << "the taker is marked";
     }
 }
 

@@ -327,3 +327,31 @@ TEST(BallSituation, YouFirstHoldOff)
     analyse_ball_situation();
     EXPECT_EQ(world.decision.you_first_holdoff, 0);
 }
+
+// A seen player's body direction comes relative to the observer's head: a teammate that faces
+// the ball is left alone whatever the line of sight to him and the neck angle.
+TEST(BallSituation, YouFirstReadsTheFacingRelativeToTheHead)
+{
+    struct Case {
+        double neck_deg;
+        double facing_deg;  // the teammate's absolute body direction
+        int says;
+    } cases[] = {
+        {0, 0, 0},     // faces the ball, seen 45 degrees off the body axis
+        {30, 0, 0},    // the same with the head turned
+        {-40, 0, 0},
+        {0, 180, 1},   // faces away
+        {30, 180, 1},
+    };
+    for (const Case &c : cases) {
+        field_player_at(-30, 0);
+        world.self.neck_angle = deg_to_rad(c.neck_deg);
+        still_ball(-20, 5);
+        add_opp(9, -10, 0);
+        PlayerState &m = add_mate(2, -25, 5);
+        m.fdir = normalize_angle(deg_to_rad(c.facing_deg) - world.self.body_dir - world.self.neck_angle);
+        analyse_ball_situation();
+        ASSERT_LT(world.mate1_time, world.my_time);
+        EXPECT_EQ(world.decision.you_first_holdoff, c.says ? 10 : 0) << c.neck_deg << " " << c.facing_deg;
+    }
+}

@@ -6,6 +6,7 @@
 #include "decide/behaviour_table.h"
 #include "decide/decision_cycle.h"
 #include "init/server_params.h"
+#include "skills/kicking.h"
 #include "support/world_fixture.h"
 #include "world/geometry.h"
 
@@ -144,6 +145,18 @@ TEST(DecisionCycle, StepKeepsItsCounters)
     EXPECT_EQ(world.field.ball_situation, BS_NOT_IN_MEMORY);
 }
 
+// The step may keep the opponent's arrival time while the world stands still, never after.
+TEST(DecisionCycle, OpponentArrivalIsNotHeldBeyondTheStep)
+{
+    player();
+    world.field.play_mode = PM_OFFSIDE_L;
+    place_ball(-29, 20);
+    step_quietly();
+    EXPECT_EQ(opponent_arrival_cycles(), 11);  // nobody near the ball
+    add_opp(5, -27, 20);
+    EXPECT_EQ(opponent_arrival_cycles(), 1);
+}
+
 TEST(DecisionCycle, PlayModeDispatch)
 {
     struct Case {
@@ -175,7 +188,7 @@ TEST(DecisionCycle, PlayModeDispatch)
         {PM_OFFSIDE_L, 1, 1, BH_PLAY_STOPPING, {}},
         {PM_OFFSIDE_R, 1, 1, BH_PLAY_STOPPING, {}},
         {PM_ERROR, 1, 1, BH_PLAY_STOPPING, {}},
-        {PM_PLAY_ON, 1, 1, BH_SEE_BALL, {}},  // left to the current behaviour
+        {PM_PLAY_ON, 1, 1, BH_INTERCEPT_BALL, {}},  // the choice in play: the ball lies 5 m away
     };
     for (const Case &c : cases) {
         player(c.side);
@@ -183,7 +196,7 @@ TEST(DecisionCycle, PlayModeDispatch)
         world.field.play_mode = c.mode;
         world.decision.current_behaviour = BH_SEE_BALL;
         place_ball(-25, 20);
-        analyse_ball_situation();
+        world.field.ball_situation = analyse_ball_situation();
         dispatch_play_mode();
         EXPECT_EQ(world.decision.current_behaviour, c.expected) << "mode " << c.mode << " phase " << c.phase
                                                                 << " side " << c.side;

@@ -202,6 +202,17 @@ TEST(Parser, SenseBody)
     EXPECT_DOUBLE_EQ(record.sense_body.stamina, 1200);
     EXPECT_DOUBLE_EQ(record.sense_body.speed, 1.05);
     EXPECT_EQ(record.sense_body.kick_count, -1);
+
+    // A slot that last held another kind of message keeps nothing of it.
+    ASSERT_EQ(parse("(see 7 ((f c) 12.3 -45 0.5 1) ((b) 3 10))"), 1);
+    ASSERT_EQ(parse("(sense_body 7 (kick 1))"), 1);
+    const SenseBodyInfo &b = record.sense_body;
+    EXPECT_EQ(b.view_quality, 0);
+    EXPECT_EQ(b.view_width, 0);
+    EXPECT_EQ(b.stamina, 0);
+    EXPECT_EQ(b.speed, 0);
+    EXPECT_EQ(b.head_angle, 0);
+    EXPECT_EQ(b.kick_count, 1);
 }
 
 TEST(Parser, NotSensorMessages)

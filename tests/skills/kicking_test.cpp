@@ -212,6 +212,17 @@ TEST_F(Kicking, HardKick)
     EXPECT_NEAR(body().kick_direction, -0.3, 1e-9);
 }
 
+TEST_F(Kicking, FarTargetKickedHardIsNotReportedAsOnlyPrepared)
+{
+    // Last cycle's first kick of two left the flag set; this cycle the pass goes out at once.
+    world.kick.kick_prepared_only = 1;
+    place_ball(TOUCHING, 0.0);
+    add_opp(5, 2.0, 1.0);  // one cycle away: no time for two kicks
+    EXPECT_EQ(kick_to_point({60, -0.3}, 0.5, 1), KICK_WRITTEN);
+    ASSERT_EQ(body().type, CMD_KICK);
+    EXPECT_EQ(world.kick.kick_prepared_only, 0);
+}
+
 TEST_F(Kicking, StopBall)
 {
     place_ball(0.6, 0.0, 0.0, -0.8);  // rolling to -y

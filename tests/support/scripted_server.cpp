@@ -99,6 +99,11 @@ std::string conf_first_player()
 
 bool start_agent(AgentProcess &a, const std::vector<std::string> &args)
 {
+    return start_agent(a, args, AgentFiles{});
+}
+
+bool start_agent(AgentProcess &a, const std::vector<std::string> &args, const AgentFiles &files)
+{
     char dir[] = "/tmp/agent_run_XXXXXX";
     if (!mkdtemp(dir))
         return false;
@@ -107,8 +112,12 @@ bool start_agent(AgentProcess &a, const std::vector<std::string> &args)
     a.player_port = open_peer();
     if (a.init_port.fd < 0 || a.player_port.fd < 0)
         return false;
-    write_file(a.dir + "/server.conf", server_conf_for(a.init_port.port));
-    write_file(a.dir + "/team.conf", read_file(std::string(SOURCE_DIR) + "/conf/team.conf"));
+    if (!files.no_server_conf)
+        write_file(a.dir + "/server.conf", server_conf_for(a.init_port.port) + files.server_conf_tail);
+    if (!files.no_team_conf)
+        write_file(a.dir + "/team.conf", files.team_conf.empty()
+                                             ? read_file(std::string(SOURCE_DIR) + "/conf/team.conf")
+                                             : files.team_conf);
 
     std::vector<std::string> argv_text = {AGENT_BINARY};
     argv_text.insert(argv_text.end(), args.begin(), args.end());

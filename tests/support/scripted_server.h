@@ -25,6 +25,15 @@ std::string conf_first_player();
 // Writes the working directory (server.conf with the peer's port) and starts the agent in it.
 bool start_agent(AgentProcess &a, const std::vector<std::string> &args);
 
+// Other files for the working directory than the repository's.
+struct AgentFiles {
+    std::string server_conf_tail;  // lines appended to server.conf (after the port line)
+    std::string team_conf;         // the whole team.conf; empty: the repository's
+    bool no_server_conf = false;
+    bool no_team_conf = false;
+};
+bool start_agent(AgentProcess &a, const std::vector<std::string> &args, const AgentFiles &files);
+
 // The handshake text the agent sent to the configured port; empty when none came in time.
 std::string receive_handshake(AgentProcess &a, int timeout_ms = 5000);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "init/server_params.h"
+#include "skills/interception.h"
 #include "world/geometry.h"
 
 namespace {
@@ -186,4 +187,45 @@ Formation &use_test_formation(PlayerRole role, Vector2 defence, Vector2 attack)
         slot = &f;
     world.self.current_formation = &f;
     return f;
+}
+
+void build_choice_scene(const ChoiceScene &s)
+{
+    reset_test_world(1, s.goalie ? 1 : 7, s.goalie);
+    place_self(s.self.x, s.self.y, 0.0);
+    Formation &f = use_test_formation(s.goalie ? ROLE_G : s.role, s.self, s.self);
+    f.passable = s.passable;
+    f.pressing = s.pressing;
+    world.self.stamina = s.stamina;
+    place_ball(s.ball.x, s.ball.y);
+    if (s.ball_unseen)
+        empty_ball(world.field.ball);
+    world.field.ball_situation = s.situation;
+    world.field.ball_contested = s.contested;
+    world.my_time = s.my_time;
+    world.my_point = s.my_point_set ? s.my_point : s.ball;
+    intercept_leaves_field = s.leaves_field;
+    struct Slot {
+        const ScenePlayer &p;
+        PlayerState *&ref;
+        int &time;
+        Vector2 &point;
+        bool mate;
+    };
+    Slot slots[] = {{s.mate1, world.mate1, world.mate1_time, world.mate1_point, true},
+                    {s.mate2, world.mate2, world.mate2_time, world.mate2_point, true},
+                    {s.opp1, world.opp1, world.opp1_time, world.opp1_point, false}};
+    int unum = 2;
+    for (Slot &k : slots) {
+        k.ref = nullptr;
+        k.time = k.p.time;
+        k.point = {k.p.x, k.p.y};
+        if (k.p.time == NO_TIME)
+            continue;
+        k.ref = k.mate ? &add_mate(unum, k.p.x, k.p.y) : &add_opp(unum, k.p.x, k.p.y);
+        unum++;
+    }
+    world.decision.current_behaviour = s.current;
+    if (s.body_unknown)
+        world.self.body_dir = DIR_ERR;
 }

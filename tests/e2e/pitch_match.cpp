@@ -34,6 +34,29 @@ std::string text_after(const std::string &s, const char *key)
 
 bool has(const std::string &obj, const char *flag) { return obj.find(flag) != std::string::npos; }
 
+// The strings of the JSON array after `key`, with their escapes undone.
+std::vector<std::string> string_list(const std::string &s, const char *key)
+{
+    std::vector<std::string> out;
+    std::size_t p = s.find(key);
+    if (p == std::string::npos)
+        return out;
+    p += std::strlen(key);
+    while (p < s.size() && s[p] == '"') {
+        std::string v;
+        for (p++; p < s.size() && s[p] != '"'; p++) {
+            if (s[p] == '\\' && p + 1 < s.size())
+                p++;
+            v += s[p];
+        }
+        out.push_back(v);
+        p++;  // the closing quote
+        if (p < s.size() && s[p] == ',')
+            p++;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool parse_truth(const std::string &line, TruthLine &t)
@@ -65,6 +88,7 @@ bool parse_truth(const std::string &line, TruthLine &t)
         pl.kick = has(obj, "\"kick\":true");
         pl.catched = has(obj, "\"catch\":true");
         pl.holds = has(obj, "\"holds\":true");
+        pl.cmds = string_list(obj, "\"cmds\":[");
         t.players.push_back(pl);
     }
     t.referee.clear();
@@ -271,7 +295,7 @@ bool Match::start(const std::vector<std::string> &pitch_options, const TeamFile 
         return false;
     for (std::size_t i = 0; i < team.names.size(); i++) {
         std::vector<std::string> a = {AGENT_BINARY, "-n", team.names[i]};
-        if (i == 0)
+        if (static_cast<int>(i) == team.goalie_index)
             a.push_back("-g");
         AgentRun r;
         r.name = team.names[i];
@@ -289,7 +313,7 @@ void Match::add_team(const TeamFile &team, const std::string &team_name)
     write_team_files(sub, port, team, team_name);
     for (std::size_t i = 0; i < team.names.size(); i++) {
         std::vector<std::string> a = {AGENT_BINARY, "-n", team.names[i]};
-        if (i == 0)
+        if (static_cast<int>(i) == team.goalie_index)
             a.push_back("-g");
         AgentRun r;
         r.name = team_name + "/" + team.names[i];

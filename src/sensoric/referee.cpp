@@ -61,12 +61,16 @@ void apply_play_mode(int mode)
 void handle_referee(const char *text)
 {
     PlayMode mode = play_mode_from_text(text);
+    int kicked = world.decision.kicked_since_referee;
+    world.decision.kicked_since_referee = 0;
     if (mode == PM_ERROR) {
         // The first event reader that recognises the text ends the handling.
         if (!read_goalie_catch(text) && !read_half_time(text) && !read_time_up(text))
             read_drop_ball(text);
         return;
     }
+    if (mode == PM_PLAY_ON && kicked)
+        world.decision.set_play_taker = TAKER_IN_PLAY;
     if (mode != world.field.play_mode) {
         world.decision.redecide = 1;
         world.decision.cycles_since_play_mode_change = 0;

@@ -261,8 +261,9 @@ void dribble_step(PolarVector run, int k, int mode)
     if (st.expiry < world.field.see_time)
         st.stage = 0;
     if (world.field.see_since_prediction && st.stage == 0 && !ball_is_controllable()) {
-        world.decision.redecide = 1;
+        world.decision.redecide = 1;  // the intercept plans afresh ...
         intercept_ball();
+        world.decision.redecide = 1;  // ... and consumes the flag: ask again for the choice
         return;
     }
 

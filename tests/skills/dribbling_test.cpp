@@ -187,6 +187,20 @@ TEST(Dribbling, KickThenDashUnlessThePlanExpired)
     }
 }
 
+// A fresh see shows the ball out of reach: one intercept step, and the choice is made again
+// (kept as "dribble", the next cycle without a see would plan a kick at a ball out of reach).
+TEST(Dribbling, BallOutOfReachIsInterceptedOnceAndChosenAgain)
+{
+    dribbler(-10, 0, 0, 3.0);
+    world.field.see_since_prediction = 1;
+    world.decision.redecide = 0;
+    dribble_step({1.0, 0}, 1, 1);
+    EXPECT_NE(world.slots.body_slot.type, CMD_KICK);
+    EXPECT_NE(world.slots.body_slot.type, CMD_NONE);
+    EXPECT_EQ(dribble_state.stage, 0);
+    EXPECT_EQ(world.decision.redecide, 1);
+}
+
 TEST(Dribbling, UnknownBallVelocityStopsTheBallInTheOwnHalf)
 {
     dribbler(-10, 0);

@@ -126,6 +126,19 @@ TEST(SetPlay, NotTakenWithin100CyclesBecomesADropBall) {
   EXPECT_NEAR(m.p.ball.pos.y, 20.16, 1e-9);
 }
 
+TEST(SetPlay, AGoalKickAfterAnotherSetPlayIsStillDroppedAfter100Cycles) {
+  Match m;
+  m.p.set_play_taker = m.left;  // took the corner kick that went over the goal line
+  m.ball_moved({52, 20}, {52.7, 20}, m.left);
+  ASSERT_TRUE(check_ball_out(m.p));
+  ASSERT_EQ(mode_text(m.p.mode), "goal_kick_r");
+  for (int k = 0; k < 99; ++k) simulation_step(m.p);
+  EXPECT_EQ(mode_text(m.p.mode), "goal_kick_r");
+  simulation_step(m.p);
+  EXPECT_TRUE(m.heard(m.left, "(hear 100 referee drop_ball)"));
+  EXPECT_EQ(m.p.mode.kind, ModeKind::PlayOn);
+}
+
 TEST(Offside, AReceiverBeyondTheSecondLastDefenderIsCalledWhenHePlays) {
   Match m;
   m.add(kRight, 1, {50, 0}, 180, true);                // goalie: the last defender

@@ -199,6 +199,8 @@ void change_mode(Pitch& p, PlayMode m) {
   if (m.kind != ModeKind::PlayOn) {
     p.offside_marks.clear();
     p.indirect_pending = false;
+    // A new stoppage ends the previous set play: its taker must not count as this one's.
+    p.set_play_taker = -1;
   }
   if (!(m.kind == ModeKind::FreeKick && m.side == p.catch_team)) {
     p.held_by = -1;

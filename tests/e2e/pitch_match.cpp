@@ -265,7 +265,7 @@ bool Match::start(const std::vector<std::string> &pitch_options, const TeamFile 
                                      std::to_string(E2E_STEP_MS), "--truth", truth.path, "--quiet", "--seed", "5"};
     args.insert(args.end(), pitch_options.begin(), pitch_options.end());
     pitch = spawn(dir, args, dir + "/pitch.out");
-    for (int i = 0; i < 300 && !port_taken(port); i++)
+    for (int i = 0; i < 2000 && !port_taken(port); i++)  // a busy machine may be slow to start it
         usleep(10000);
     if (!port_taken(port))
         return false;

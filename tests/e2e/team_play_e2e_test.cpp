@@ -72,10 +72,13 @@ double angle_deg(double a)
 }
 
 // The global direction (degrees) of a full kick at speed v that takes the ball over a side line
-// with the widest margin over our players' runs to its path, judged from the true positions.
+// with a clear margin over our players' runs to its path, judged from the true positions, to the
+// point on the line nearest to one of our players: a kick-in far from all of them would not be
+// reached before the referee drops the ball. Without a clear margin, the widest one.
 double kick_out_direction(const TruthLine &t, double v0)
 {
-    double best = t.ball_y >= 0 ? 90 : -90, best_margin = -1e9;
+    constexpr double CLEAR_MARGIN = 2.0;
+    double best = t.ball_y >= 0 ? 90 : -90, best_margin = -1e9, best_reach = 1e9;
     for (int deg = -175; deg <= 180; deg += 5) {
         double a = deg * M_PI / 180, v = v0, x = t.ball_x, y = t.ball_y, margin = 1e9;
         bool out = false;
@@ -88,8 +91,16 @@ double kick_out_direction(const TruthLine &t, double v0)
                 if (p.side == 'l')
                     margin = std::min(margin, std::hypot(x - p.x, y - p.y) - 1.05 * n);
         }
-        if (out && margin > best_margin) {
+        if (!out)
+            continue;
+        double reach = 1e9;  // from the nearest of our players to where the ball goes out
+        for (const TruthPlayer &p : t.players)
+            if (p.side == 'l')
+                reach = std::min(reach, std::hypot(x - p.x, y - p.y));
+        bool clear = margin > CLEAR_MARGIN, best_clear = best_margin > CLEAR_MARGIN;
+        if (clear ? !best_clear || reach < best_reach : !best_clear && margin > best_margin) {
             best_margin = margin;
+            best_reach = reach;
             best = deg;
         }
     }
@@ -98,7 +109,8 @@ double kick_out_direction(const TruthLine &t, double v0)
 
 // One command per step from the true positions. After a goal of ours it waits right at the
 // centre spot, facing the ball, so that its kick-off is a full kick over a side line, away from
-// our players; in play it runs to the ball and kicks it out the same way.
+// our players; in play, and at its own set plays (a goal kick too), it runs to the ball and
+// kicks it out the same way.
 void kicker_act(Match &, const TruthLine &t)
 {
     kicker_drain();
@@ -107,7 +119,7 @@ void kicker_act(Match &, const TruthLine &t)
         return;
     }
     if (t.mode != "play_on" && t.mode.rfind("free_kick_r", 0) != 0 && t.mode != "kick_off_r" &&
-        t.mode != "kick_in_r")
+        t.mode != "kick_in_r" && t.mode != "goal_kick_r")
         return;
     for (const TruthPlayer &p : t.players) {
         if (p.side != 'r' || p.unum != 1)
@@ -184,8 +196,11 @@ TEST(TeamPlayOnPitch, KickInForUsIsTakenByUs)
     // the test from the ground truth kicks the ball over the side line once play is on.
     TeamFile team = read_team_file();
     Match m;
-    ASSERT_TRUE(m.start({"--opponent", "none", "--halves", "1", "--half-cycles", "600", "--team-size", "11",
-                         "--kickoff-wait", "90"},
+    // Our players may win the ball before it goes out, and score, several times: the match is
+    // followed until the kick-in has been taken, for at most LAST_CYCLE cycles.
+    constexpr int LAST_CYCLE = 1500;
+    ASSERT_TRUE(m.start({"--opponent", "none", "--halves", "1", "--half-cycles", std::to_string(LAST_CYCLE + 100),
+                         "--team-size", "11", "--kickoff-wait", "90"},
                         team));
     // Our team first, so that it plays from the left.
     follow(m, 0, [](const std::vector<TruthLine> &lines) {
@@ -196,7 +211,7 @@ TEST(TeamPlayOnPitch, KickInForUsIsTakenByUs)
     });
     ASSERT_TRUE(kicker_connect(m.port));
     follow(
-        m, 500,
+        m, LAST_CYCLE,
         [](const std::vector<TruthLine> &lines) {
             int k = first_index(lines, "kick_in_l");
             int on = k < 0 ? -1 : first_index(lines, "play_on", k);

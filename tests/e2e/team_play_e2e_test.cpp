@@ -200,7 +200,7 @@ TEST(TeamPlayOnPitch, KickInForUsIsTakenByUs)
     // followed until the kick-in has been taken, for at most LAST_CYCLE cycles.
     constexpr int LAST_CYCLE = 1500;
     ASSERT_TRUE(m.start({"--opponent", "none", "--halves", "1", "--half-cycles", std::to_string(LAST_CYCLE + 100),
-                         "--team-size", "11", "--kickoff-wait", "90"},
+                         "--team-size", "11", "--kickoff-wait", "150"},
                         team));
     // Our team first, so that it plays from the left.
     follow(m, 0, [](const std::vector<TruthLine> &lines) {

@@ -61,7 +61,7 @@ protected:
         std::vector<std::string> args = {PITCH_BINARY, "--port", std::to_string(port), "--step-ms",
                                          std::to_string(STEP_MS), "--halves", "1", "--half-cycles",
                                          std::to_string(HALF_CYCLES), "--team-size", "2", "--opponent", "chasers",
-                                         "--kickoff-wait", "100", "--game-over-wait", "10", "--seed", "11",
+                                         "--kickoff-wait", "100", "--complete-wait", "25", "--game-over-wait", "10", "--seed", "11",
                                          "--truth", dir + "/truth.jsonl", "--quiet"};
         args.insert(args.end(), faults.begin(), faults.end());
         pitch = match::spawn(args, dir, dir + "/pitch.out", dir + "/pitch.err");

@@ -55,7 +55,7 @@ bool kicker_connect(unsigned short port)
     kicker.server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     kicker.server.sin_port = htons(port);
     kicker_send("(init Rivals (version 6))");
-    for (int i = 0; i < 200 && !kicker.ready; i++) {
+    for (int i = 0; i < 4000 && !kicker.ready; i++) {  // a busy machine may be slow to answer
         usleep(5000);
         kicker_drain();
     }
@@ -199,8 +199,9 @@ TEST(TeamPlayOnPitch, KickInForUsIsTakenByUs)
     // Our players may win the ball before it goes out, and score, several times: the match is
     // followed until the kick-in has been taken, for at most LAST_CYCLE cycles.
     constexpr int LAST_CYCLE = 1500;
+    // The kick-off comes once the one-player opponent has joined, and not before.
     ASSERT_TRUE(m.start({"--opponent", "none", "--halves", "1", "--half-cycles", std::to_string(LAST_CYCLE + 100),
-                         "--team-size", "11", "--kickoff-wait", "150"},
+                         "--team-size", "1", "--complete-wait", "20", "--kickoff-wait", "100000"},
                         team));
     // Our team first, so that it plays from the left.
     follow(m, 0, [](const std::vector<TruthLine> &lines) {

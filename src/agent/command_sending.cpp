@@ -70,7 +70,10 @@ int send_body_and_neck()
     int sent = 0;
     if (s.body_slot.type != CMD_NONE) {
         s.body_slot.sent_time = world.self.body_time;
-        sent |= send_slot(s.body_slot);
+        int ok = send_slot(s.body_slot);
+        if (ok && s.body_slot.type == CMD_KICK)
+            world.decision.kicked_since_referee = 1;
+        sent |= ok;
     }
     if (s.neck_slot.type != CMD_NONE) {
         s.neck_slot.sent_time = world.self.body_time;

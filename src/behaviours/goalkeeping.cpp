@@ -36,19 +36,7 @@ constexpr int BACK_OFF_CYCLES = 3;
 constexpr int RATE_FROM = 3;  // passes are rated in the last cycles of holding
 constexpr double PASS_WORTH = 0.5;
 
-double half_view_angle()
-{
-    switch (world.self.view_width) {
-    case VIEW_NARROW:
-        return PI / 8;
-    case VIEW_WIDE:
-        return PI / 2;
-    default:
-        return PI / 4;
-    }
-}
-
-bool visible_with_neck(double dir) { return std::fabs(dir) < server_params.maxneckang + half_view_angle(); }
+bool visible_with_neck(double dir) { return std::fabs(dir) < server_params.maxneckang + view_half_width(world.self.view_width); }
 
 
 Vector2 own_position() { return {world.self.x, world.self.y}; }
@@ -242,7 +230,7 @@ int goalie_after_catch_ball()
     AfterCatchState &st = after_catch_state;
     DecisionState &d = world.decision;
     if (!body_dir_known()) {
-        turn(half_view_angle());
+        turn(view_half_width(world.self.view_width));
         return 0;
     }
     if (world.own_goalie_has_ball) {

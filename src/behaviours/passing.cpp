@@ -179,7 +179,11 @@ int execute_pass(PolarVector target, double end_speed, int through, int receiver
         end_speed = line_speed(g, target.dir, end_speed);
     }
 
-    switch (kick_to_point(target, end_speed, pe.first_cycle)) {
+    int r = kick_to_point(target, end_speed, pe.first_cycle);
+    // The first kick of a two-kick plan is written like a pass but only prepares the ball.
+    if (r == KICK_WRITTEN && world.kick.kick_prepared_only)
+        r = KICK_PREPARED;
+    switch (r) {
     case KICK_WRITTEN:
         if (known) {
             pe.target_known = 1;

@@ -20,18 +20,6 @@ namespace {
 constexpr double OFF_FIELD = 200.0;
 constexpr double SET_PLAY_DISTANCE = 11.0;  // what the referee requires of the defenders
 
-double view_half_width()
-{
-    switch (world.self.view_width) {
-    case VIEW_NARROW:
-        return PI / 8;
-    case VIEW_WIDE:
-        return PI / 2;
-    default:
-        return PI / 4;
-    }
-}
-
 bool ball_in_memory() { return world.field.ball.time != TIME_EMPTY; }
 
 PolarVector ball_rel() { return {world.field.ball.dist, world.field.ball.dir}; }
@@ -58,7 +46,7 @@ bool should_turn(PolarVector p, double s, double r, int mode)
         return true;
     if (std::fabs(p.dir) > PI / 2 && !(mode & GOTO_BACKWARDS_OK))
         return true;
-    return std::fabs(normalize_angle(world.field.ball.dir - p.dir)) > sp.maxneckang + view_half_width() &&
+    return std::fabs(normalize_angle(world.field.ball.dir - p.dir)) > sp.maxneckang + view_half_width(world.self.view_width) &&
            p.dist > long_run(psm) && s > 0.9 * psm;
 }
 
@@ -68,7 +56,7 @@ void turn_for_target(PolarVector p, double s, int mode)
     double psm = sp.player_speed_max;
     bool back;
     if ((mode & GOTO_KEEP_BALL_IN_SIGHT) && world.field.ball.dist >= 3.0) {
-        back = std::fabs(normalize_angle(world.field.ball.dir - p.dir)) >= sp.maxneckang + view_half_width() &&
+        back = std::fabs(normalize_angle(world.field.ball.dir - p.dir)) >= sp.maxneckang + view_half_width(world.self.view_width) &&
                (mode & GOTO_BACKWARDS_OK);
     } else {
         // minpower as a moment clamps to the largest turn one command can make now

@@ -154,8 +154,10 @@ int kickin()
     if (ball_is_controllable()) {
         if (st.kickin_ready) {
             double global = kickin_tap_direction(b.x, me.y);
+            int pm = world.field.play_mode;
+            bool goal_kick = pm == PM_GOAL_KICK_L || pm == PM_GOAL_KICK_R;
             if (kick(KICKIN_TAP * server_params.maxpower, normalize_angle(global - me.body_dir)))
-                world.decision.set_play_taker = 1;
+                world.decision.set_play_taker = goal_kick ? TAKER_GOAL_KICK : TAKER_IN_PLAY;
             world.decision.redecide = 1;
             world.field.play_mode = PM_PLAY_ON;
             st = KickinState{};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comm/heard_reports.h"
 #include "comm/teammate_info.h"
 #include "init/server_params.h"
 #include "skills/command_requests.h"
@@ -18,10 +19,6 @@
 namespace {
 
 constexpr size_t ANNOUNCE_SIZE = 512;
-constexpr size_t HEARD_TEXT_MAX = 512;  // longer texts are never ours
-// Heard numbers beyond this are no positions or speeds a teammate can mean; they would only
-// overflow the integer arithmetic of the skills they reach.
-constexpr double HEARD_VALUE_LIMIT = 10000.0;
 constexpr double FORWARD_ZONE_X = -10.5;  // receivers beyond it trust the announced target
 
 enum PassingForm : int { FORM_PLAYER_AT_POINT = 1, FORM_PLAYER = 2, FORM_POINT = 3, FORM_ALL = 4 };
@@ -38,31 +35,10 @@ struct PassingMessage {
     Vector2 ball_vel;
 };
 
-int my_role()
-{
-    const Formation *f = world.self.current_formation;
-    return f ? f->role : ROLE_NONE;
-}
-
 
 bool is_me(unsigned unum) { return unum == static_cast<unsigned>(world.self.unum); }
 
-bool sane(double v) { return std::isfinite(v) && std::fabs(v) <= HEARD_VALUE_LIMIT; }
 
-bool sane(Vector2 v) { return sane(v.x) && sane(v.y); }
-
-// A bounded, terminated copy of a heard text; false when it is longer than any we say.
-bool copy_heard(const char *text, char (&buf)[HEARD_TEXT_MAX + 1])
-{
-    if (!text)
-        return false;
-    size_t n = strnlen(text, HEARD_TEXT_MAX + 1);
-    if (n > HEARD_TEXT_MAX)
-        return false;
-    std::memcpy(buf, text, n);
-    buf[n] = '\0';
-    return true;
-}
 
 // The ball's present velocity against its line of sight, zero while unknown.
 PolarVector ball_velocity_rel()
@@ -130,43 +106,15 @@ void update_passer(unsigned passer, Vector2 pos)
         update_heard_player(world.field.see_time, unum, -1.0, pos, rec, 0);
 }
 
-// The own movement of the cycle that just ended, as the ball memory advances with it.
-PolarVector last_cycle_motion(double *turn)
-{
-    const CommandSlot &c = world.self.last_body_command;
-    double d = dash_distance(c.type == CMD_DASH ? c.dash_power : 0.0);
-    *turn = c.type == CMD_TURN ? turn_effect(c.turn_moment) : 0.0;
-    if (d < 0.0)
-        return {-d, PI};
-    return {d, 0.0};
-}
-
 void take_heard_ball(const PassingMessage &m)
 {
-    BallState &b = world.field.ball;
-    b.time = m.time;
-    b.x = m.ball.x;
-    b.y = m.ball.y;
-    b.vx = m.ball_vel.x;
-    b.vy = m.ball_vel.y;
-    PolarVector rel = abs_to_rel(m.ball);
-    b.dist = rel.dist;
-    b.dir = rel.dir;
-    PolarVector vel = abs_vel_to_rel(m.ball_vel, b.dir);
-    b.vel = vel.dist;
-    b.vdir = vel.dir;
-    world.field.heard_update = 1;
-    b.conf = world.self.is_goalie ? 5 : 7;
+    int conf = world.self.is_goalie ? 5 : 7;
     if (m.form == FORM_PLAYER_AT_POINT || m.form == FORM_POINT) {
         int reach = reach_cycles(abs_to_rel(m.target));
-        if (reach > b.conf)
-            b.conf = reach;
+        if (reach > conf)
+            conf = reach;
     }
-    if (m.time < world.self.body_time) {
-        double turn;
-        PolarVector motion = last_cycle_motion(&turn);
-        advance_ball(motion, turn);
-    }
+    take_heard_ball(m.time, m.ball, m.ball_vel, conf, m.time < world.self.body_time);
 }
 
 void start_receive_pass()
@@ -187,7 +135,7 @@ void start_fast_attacking()
 // The announced target tells the receiver how long the ball stays worth waiting for.
 void trust_target_for_ball(Vector2 target)
 {
-    if ((body_dir_known() && world.self.x > FORWARD_ZONE_X) || my_role() == ROLE_F)
+    if ((body_dir_known() && world.self.x > FORWARD_ZONE_X) || own_formation().role == ROLE_F)
         world.field.ball.conf = reach_cycles(abs_to_rel(target));
 }
 
@@ -222,7 +170,7 @@ void react_to_passing(const PassingMessage &m)
             h.heard_target_valid = 0;
             return;
         }
-        if (h.heard_through && my_role() == ROLE_F)
+        if (h.heard_through && own_formation().role == ROLE_F)
             start_fast_attacking();
         h.heard_target_valid = 0;
         return;
@@ -242,7 +190,7 @@ void react_to_passing(const PassingMessage &m)
             }
         }
         h.heard_target_valid = 0;
-        if (h.heard_through && my_role() == ROLE_F)
+        if (h.heard_through && own_formation().role == ROLE_F)
             start_fast_attacking();
         return;
     default:

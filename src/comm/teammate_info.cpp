@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comm/heard_reports.h"
 #include "net/sensor_record.h"
 #include "skills/command_requests.h"
 #include "world/body_model.h"
@@ -18,9 +19,6 @@ constexpr std::size_t BLOCK_SIZE = 64;
 // Two below the say slot's 512; less when the "team cycle ?" prefix would otherwise cut the
 // last piece on the wire.
 constexpr std::size_t SAY_LIMIT = 510;
-constexpr std::size_t HEARD_TEXT_MAX = 512;  // longer texts are never ours
-// Heard numbers beyond this are no positions or staminas a teammate can mean.
-constexpr double HEARD_VALUE_LIMIT = 10000.0;
 
 constexpr int OPP_REPORT_AGE = 5;
 constexpr int MATE_REPORT_AGE = 3;
@@ -44,9 +42,6 @@ SayText new_say_text()
 
 bool known_unum(int unum) { return unum >= 1 && unum <= 11; }
 bool used(const PlayerState &p) { return p.time != TIME_EMPTY; }
-
-bool sane(double v) { return std::isfinite(v) && std::fabs(v) <= HEARD_VALUE_LIMIT; }
-bool sane(Vector2 v) { return sane(v.x) && sane(v.y); }
 
 // A piece formatted with snprintf into a buffer of `size`: appended whole or not at all.
 bool append_piece(SayText &s, const char *piece, int n, std::size_t size)
@@ -100,53 +95,6 @@ bool append_players(SayText &s, const PlayerState *records, int count, int max_a
 
 bool hear_direction_absent(double direction) { return std::fabs(direction - SEE_NO_DIR) < 0.001; }
 
-// A bounded, terminated copy of a heard text; false when it is longer than any we say.
-bool copy_heard(const char *text, char (&buf)[HEARD_TEXT_MAX + 1])
-{
-    if (!text)
-        return false;
-    std::size_t n = strnlen(text, HEARD_TEXT_MAX + 1);
-    if (n > HEARD_TEXT_MAX)
-        return false;
-    std::memcpy(buf, text, n);
-    buf[n] = '\0';
-    return true;
-}
-
-// The own movement of the cycle that just ended, as the ball memory advances with it.
-PolarVector last_cycle_motion(double *turn)
-{
-    const CommandSlot &c = world.self.last_body_command;
-    double d = dash_distance(c.type == CMD_DASH ? c.dash_power : 0.0);
-    *turn = c.type == CMD_TURN ? turn_effect(c.turn_moment) : 0.0;
-    if (d < 0.0)
-        return {-d, PI};
-    return {d, 0.0};
-}
-
-void take_heard_ball(int time, Vector2 pos, Vector2 vel, bool advance)
-{
-    BallState &b = world.field.ball;
-    b.time = time;
-    b.conf = 7;
-    b.x = pos.x;
-    b.y = pos.y;
-    b.vx = vel.x;
-    b.vy = vel.y;
-    PolarVector rel = abs_to_rel(pos);
-    b.dist = rel.dist;
-    b.dir = rel.dir;
-    PolarVector v = abs_vel_to_rel(vel, b.dir);
-    b.vel = v.dist;
-    b.vdir = v.dir;
-    world.field.heard_update = 1;
-    if (advance) {
-        double turn;
-        PolarVector motion = last_cycle_motion(&turn);
-        advance_ball(motion, turn);
-    }
-}
-
 struct BallBlock {
     int time;
     char letter[3];
@@ -182,7 +130,7 @@ void read_info_block(const char *block)
         return;
     const SelfState &me = world.self;
     if (b.time > world.field.ball.time && body_dir_known() && !me.is_goalie && b.time >= me.body_time - 1)
-        take_heard_ball(b.time, b.pos, b.vel, b.time < me.body_time);
+        take_heard_ball(b.time, b.pos, b.vel, 7, b.time < me.body_time);
 }
 
 void update_info_speaker(int time, int speaker, Vector2 pos, double stamina, double direction)
@@ -366,7 +314,7 @@ int read_you_first(const char *text, double direction)
     if (b.letter[0] != 'B' || !sane(b.pos) || !sane(b.vel))
         return 1;
     if (b.time > ball.time && !me.is_goalie)
-        take_heard_ball(b.time, b.pos, b.vel, b.time >= me.body_time - 1 && b.time < me.body_time);
+        take_heard_ball(b.time, b.pos, b.vel, 7, b.time >= me.body_time - 1 && b.time < me.body_time);
     return 1;
 }
 

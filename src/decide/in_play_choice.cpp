@@ -316,7 +316,7 @@ void choose_in_play()
         d.set_play_taker = 0;  // someone else has the ball at his feet
     // Having put the ball into play, the taker leaves it to the others rather than run to it
     // and touch it again.
-    if (d.set_play_taker && plays_the_ball(b))
+    if (d.set_play_taker == TAKER_IN_PLAY && plays_the_ball(b))
         b = BH_OFFENSIVE_POS;
     set_behaviour(b);
 }

@@ -32,18 +32,6 @@ double reach_within(double n, double ball_speed)
 
 void request_width(int width) { request_change_view(width, VIEW_HIGH); }
 
-double half_view_angle(int width)
-{
-    switch (width) {
-    case VIEW_NARROW:
-        return PI / 8;
-    case VIEW_WIDE:
-        return PI / 2;
-    default:
-        return PI / 4;
-    }
-}
-
 // Where the target will be relative to the body after the pending body command.
 double predicted_target_direction(const NeckTarget &n)
 {
@@ -116,7 +104,7 @@ void control_view()
 void request_look_at(PolarVector target, PolarVector velocity)
 {
     if (is_dir_err(target.dir) ||
-        std::fabs(target.dir) >= server_params.maxneckang + half_view_angle(world.self.view_width))
+        std::fabs(target.dir) >= server_params.maxneckang + view_half_width(world.self.view_width))
         return;
     NeckTarget &n = world.decision.neck_target;
     n.requested = 1;

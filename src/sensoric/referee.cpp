@@ -61,12 +61,16 @@ void apply_play_mode(int mode)
 void handle_referee(const char *text)
 {
     PlayMode mode = play_mode_from_text(text);
+    int kicked = world.decision.kicked_since_referee;
+    world.decision.kicked_since_referee = 0;
     if (mode == PM_ERROR) {
         // The first event reader that recognises the text ends the handling.
         if (!read_goalie_catch(text) && !read_half_time(text) && !read_time_up(text))
             read_drop_ball(text);
         return;
     }
+    if (mode == PM_PLAY_ON && kicked)
+        world.decision.set_play_taker = TAKER_IN_PLAY;
     if (mode != world.field.play_mode) {
         world.decision.redecide = 1;
         world.decision.cycles_since_play_mode_change = 0;
@@ -75,12 +79,21 @@ void handle_referee(const char *text)
     apply_play_mode(mode);
 }
 
+// Our says begin with the team name and a blank. A text that only mentions it, or one of a
+// team whose name begins with ours ("Seagulls2" beside "Seagulls"), comes from the other side:
+// its positions are in the other half's frame.
+bool from_our_team(const char *text)
+{
+    std::size_t n = std::strlen(team_config.team_name);
+    return n > 0 && std::strncmp(text, team_config.team_name, n) == 0 && text[n] == ' ';
+}
+
 // Our says read "team cycle ?message"; the readers get the message after the '?'.
 void handle_teammate(const char *text, double direction)
 {
     if (std::strlen(text) > LONGEST_TEAMMATE_TEXT)
         return;
-    if (!std::strstr(text, team_config.team_name))
+    if (!from_our_team(text))
         return;
     const char *mark = std::strchr(text, '?');
     if (!mark)

@@ -1,6 +1,8 @@
 // One pending command per kind per cycle: body, neck, view and voice.
 #pragma once
 
+#include "geometry/vector2.h"
+
 enum CommandType : int {
     CMD_NONE = 0,
     CMD_MOVE = 1,
@@ -15,6 +17,12 @@ enum CommandType : int {
 
 enum ViewWidth : int { VIEW_NARROW = 0, VIEW_NORMAL = 1, VIEW_WIDE = 2 };
 enum ViewQuality : int { VIEW_HIGH = 0, VIEW_LOW = 1 };
+
+// Half the width that neck and look-at checks allow for a view width (pi/8, pi/4, pi/2).
+constexpr double view_half_width(int width)
+{
+    return width == VIEW_NARROW ? PI / 8 : width == VIEW_WIDE ? PI / 2 : PI / 4;
+}
 
 constexpr int SAY_TEXT_SIZE = 4096;
 

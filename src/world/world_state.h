@@ -139,8 +139,19 @@ struct DecisionState {
     int last_ball_conf;
     NeckTarget neck_target;
     // I put the ball into play from a set play: until another player has it, I must not play
-    // it again after a dash (the referee's free-kick fault).
+    // it again after a dash (the referee's free-kick fault). SetPlayTaker.
     int set_play_taker;
+    // A kick of mine went out since the referee's last text: the play_on that ends a set play
+    // makes me its taker (a goal kick may be played several times before it leaves the area).
+    int kicked_since_referee;
+};
+
+enum SetPlayTaker : int {
+    TAKER_NONE = 0,
+    TAKER_IN_PLAY = 1,
+    // I tapped our goal kick: it is taken only once the ball has left the penalty area (the
+    // referee's play_on), and until then I may play the ball again.
+    TAKER_GOAL_KICK = 2,
 };
 
 struct KickState {

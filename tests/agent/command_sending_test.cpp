@@ -180,6 +180,18 @@ TEST_F(CommandSlotsTest, FailedBodyDoesNotKeepTheNeckBack)
     EXPECT_EQ(run_stats.sent[CNT_NONE], 0u);
 }
 
+// A kick sent marks me as a possible taker of the set play the referee's next play_on ends.
+TEST_F(CommandSlotsTest, SentKickIsNotedForTheReferee)
+{
+    for (int type : {CMD_DASH, CMD_TURN, CMD_KICK}) {
+        world.decision.kicked_since_referee = 0;
+        world.slots.body_slot = slot_of(type);
+        world.slots.body_slot.kick_power = 15;
+        EXPECT_EQ(send_body_and_neck(), 1);
+        EXPECT_EQ(world.decision.kicked_since_referee, type == CMD_KICK ? 1 : 0) << type;
+    }
+}
+
 TEST_F(CommandSlotsTest, FirstBodyCommandOfACycleIsTheOneSent)
 {
     world.self.effort = 1.0;

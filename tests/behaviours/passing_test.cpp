@@ -250,3 +250,18 @@ TEST(Passing, DescribeShowsTheTargetOnlyOnceTheFinalKickIsKnown)
 }
 
 }  // namespace
+
+// The first kick of two only prepares the ball: no "Passing" yet, and the pass stays at stage 1.
+TEST(Passing, FirstKickOfTwoIsNotTakenForThePass)
+{
+    ball_at_feet({0.0, 0.0});
+    place_ball(-0.7, 0.0);  // behind me: one kick cannot send it 20 m at 1.5
+    add_mate(9, 20.0, 0.0);
+    EXPECT_EQ(execute_pass(abs_to_rel({20.0, 0.0}), 1.5, 0, 9), 0);
+    ASSERT_EQ(world.slots.body_slot.type, CMD_KICK);
+    ASSERT_EQ(world.kick.kick_prepared_only, 1);
+    EXPECT_EQ(world.pass_exec.stage, 1);
+    EXPECT_EQ(world.pass_exec.target_known, 0);
+    EXPECT_EQ(world.decision.announce_countdown, 0);
+    EXPECT_EQ(said().find("Passing"), std::string::npos) << said();
+}

@@ -220,6 +220,28 @@ TEST_F(SetPlays, KickinTapDirectionBySide)
     }
 }
 
+// Our goal kick is only taken once the ball has left the penalty area, which a tap from the
+// goal-area corner does not do: the taker is marked as such, free to play the ball again.
+TEST_F(SetPlays, KickinTapOfAGoalKickLeavesTheTakerFree)
+{
+    struct Case {
+        int mode, taker;
+    } cases[] = {{PM_GOAL_KICK_L, TAKER_GOAL_KICK}, {PM_GOAL_KICK_R, TAKER_GOAL_KICK}, {PM_KICK_IN_L, TAKER_IN_PLAY},
+                 {PM_FREE_KICK_L, TAKER_IN_PLAY}};
+    for (const Case &c : cases) {
+        SetUp();
+        place_self(-47.5, 9.16, 0.0);
+        place_ball(-47.0, 9.16);
+        world.field.play_mode = c.mode;
+        kickin_state.kickin_ready = 1;
+        world.decision.redecide = 0;
+        kickin();
+        ASSERT_EQ(body().type, CMD_KICK);
+        EXPECT_EQ(world.decision.set_play_taker, c.taker) << c.mode;
+        EXPECT_EQ(world.field.play_mode, PM_PLAY_ON);
+    }
+}
+
 TEST_F(SetPlays, KickinWithoutTheBallSearchesForIt)
 {
     world.decision.redecide = 1;

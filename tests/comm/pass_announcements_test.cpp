@@ -406,6 +406,9 @@ TEST(PassAnnouncements, HeardSaysReachTheReadersOnlyWithTeamNameAndMark)
     } cases[] = {
         {"Ours 42 ?" + message, true},
         {"Theirs 42 ?" + message, false},
+        {"Ours2 42 ?" + message, false},       // a copy of our team on the other side
+        {"Theirs Ours 42 ?" + message, false},  // our name mentioned is not our say
+        {"Ours42 ?" + message, false},
         {"Ours 42 " + message, false},
         {"Ours 42 ?" + message + std::string(512, ' '), false},
         {"Ours 42 ?Before pass from 7 ( 10.000  -5.000) to 9 ( 20.000   3.000) OnGo", true},

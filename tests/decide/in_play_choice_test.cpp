@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "decide/ball_situation.h"
 #include "decide/behaviour_table.h"
 #include "decide/decision_cycle.h"
 #include "decide/in_play_choice.h"
+#include "sensoric/referee.h"
 #include "support/world_fixture.h"
 
 namespace {
@@ -247,4 +251,40 @@ TEST(InPlayChoice, SetPlayTakerLeavesTheBallToOthers)
     world.field.play_mode = PM_PLAY_ON;
     dispatch_play_mode();
     EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL);
+}
+
+// A goal kick tapped inside the penalty area is not taken yet: the taker plays the ball on. The
+// referee's play_on that ends a set play makes whoever kicked since its last text the taker.
+TEST(InPlayChoice, GoalKickTakerPlaysOnUntilTheBallLeavesTheArea)
+{
+    build_choice_scene({.self = {-45, 5}, .ball = {-42, 3}, .situation = BS_NEAR});
+    world.decision.set_play_taker = TAKER_GOAL_KICK;
+    choose_in_play();
+    EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL);
+    EXPECT_EQ(world.decision.set_play_taker, TAKER_GOAL_KICK);
+
+    struct Case {
+        int taker, kicked;
+        std::vector<const char *> texts;
+        int expected;
+    } cases[] = {
+        {TAKER_GOAL_KICK, 1, {"play_on"}, TAKER_IN_PLAY},
+        {TAKER_NONE, 1, {"play_on"}, TAKER_IN_PLAY},  // dribbled out of the area during our goal kick
+        {TAKER_NONE, 0, {"play_on"}, TAKER_NONE},
+        {TAKER_GOAL_KICK, 1, {"kick_in_l"}, TAKER_GOAL_KICK},
+        {TAKER_NONE, 1, {"goal_kick_l", "play_on"}, TAKER_NONE},  // kicked before the set play
+        {TAKER_NONE, 1, {"drop_ball", "play_on"}, TAKER_NONE},
+    };
+    for (const Case &c : cases) {
+        world.decision.set_play_taker = c.taker;
+        world.decision.kicked_since_referee = c.kicked;
+        for (const char *text : c.texts) {
+            HearInfo h{};
+            h.sender = HEAR_REFEREE;
+            std::strcpy(h.text, text);
+            handle_hear(h);
+        }
+        EXPECT_EQ(world.decision.set_play_taker, c.expected) << c.texts.back() << " after " << c.texts.front();
+        EXPECT_EQ(world.decision.kicked_since_referee, 0);
+    }
 }

@@ -34,6 +34,29 @@ std::string text_after(const std::string &s, const char *key)
 
 bool has(const std::string &obj, const char *flag) { return obj.find(flag) != std::string::npos; }
 
+// The strings of the JSON array after `key`, with their escapes undone.
+std::vector<std::string> string_list(const std::string &s, const char *key)
+{
+    std::vector<std::string> out;
+    std::size_t p = s.find(key);
+    if (p == std::string::npos)
+        return out;
+    p += std::strlen(key);
+    while (p < s.size() && s[p] == '"') {
+        std::string v;
+        for (p++; p < s.size() && s[p] != '"'; p++) {
+            if (s[p] == '\\' && p + 1 < s.size())
+                p++;
+            v += s[p];
+        }
+        out.push_back(v);
+        p++;  // the closing quote
+        if (p < s.size() && s[p] == ',')
+            p++;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool parse_truth(const std::string &line, TruthLine &t)
@@ -65,6 +88,7 @@ bool parse_truth(const std::string &line, TruthLine &t)
         pl.kick = has(obj, "\"kick\":true");
         pl.catched = has(obj, "\"catch\":true");
         pl.holds = has(obj, "\"holds\":true");
+        pl.cmds = string_list(obj, "\"cmds\":[");
         t.players.push_back(pl);
     }
     t.referee.clear();
@@ -291,7 +315,7 @@ bool Match::start(const std::vector<std::string> &pitch_options, const TeamFile 
     if (!port_taken(port))
         return false;
     for (std::size_t i = 0; i < team.names.size(); i++)
-        agents.push_back(start_player(dir, team.names[i], i == 0, team.names[i]));
+        agents.push_back(start_player(dir, team.names[i], static_cast<int>(i) == team.goalie_index, team.names[i]));
     return true;
 }
 
@@ -301,7 +325,7 @@ void Match::add_team(const TeamFile &team, const std::string &team_name)
     mkdir(sub.c_str(), 0755);
     write_team_files(sub, port, team, team_name);
     for (std::size_t i = 0; i < team.names.size(); i++)
-        agents.push_back(start_player(sub, team.names[i], i == 0, team_name + "/" + team.names[i]));
+        agents.push_back(start_player(sub, team.names[i], static_cast<int>(i) == team.goalie_index, team_name + "/" + team.names[i]));
 }
 
 void Match::reap()

@@ -16,6 +16,7 @@ struct TruthPlayer {
     bool goalie;
     double x, y, body;
     bool kick, catched, holds;
+    std::vector<std::string> cmds;  // as pitch lists them: "kick 100 -30", "say Seagulls 12 ?...", ...
 };
 
 struct TruthLine {
@@ -59,6 +60,7 @@ struct TeamFile {
     std::string path;
     std::vector<std::string> names;
     std::vector<Vec> own_kickoff;
+    int goalie_index = 0;  // the name started with -g; -1 for none
 };
 
 TeamFile read_team_file(const std::string &path = SOURCE_DIR "/conf/team.conf");

@@ -120,6 +120,20 @@ Vector2 kickin_approach(double bx, double by)
     return {bx - sp.kickable_margin, by};
 }
 
+// The tap goes 60 degrees off the side line, forwards. From near the opponents' goal line (a
+// kick-in by the corner flag, a corner kick) forwards is straight out over that line: there it
+// goes 60 degrees off the line backwards instead.
+double kickin_tap_direction(double ball_x, double own_y)
+{
+    const ServerParams &sp = server_params;
+    double keep = 1.0 - sp.ball_decay;
+    double run = keep > 0.0 ? KICKIN_TAP * sp.maxpower * sp.kick_power_rate / keep : 0.0;  // the whole roll
+    double a = PI / 3;
+    if (ball_x + run * std::cos(a) >= 52.5)
+        a = PI - a;
+    return own_y > 0.0 ? -a : a;
+}
+
 }  // namespace
 
 int kickin()
@@ -139,7 +153,7 @@ int kickin()
 
     if (ball_is_controllable()) {
         if (st.kickin_ready) {
-            double global = me.y > 0.0 ? -PI / 3 : PI / 3;
+            double global = kickin_tap_direction(b.x, me.y);
             int pm = world.field.play_mode;
             bool goal_kick = pm == PM_GOAL_KICK_L || pm == PM_GOAL_KICK_R;
             if (kick(KICKIN_TAP * server_params.maxpower, normalize_angle(global - me.body_dir)))

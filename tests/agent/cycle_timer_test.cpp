@@ -173,20 +173,24 @@ TEST_F(CycleTimerTest, DecisionAlarmDropsWhatWasLeftInTheSlots)
 
 TEST_F(CycleTimerTest, SenseBodyArmsTheDecisionSendsAPendingViewAndExpiresTheSay)
 {
+    // With its signal ignored, a timer that has fired is not re-armed: a slow step, so that the
+    // decision alarm is still ahead when the timer is read, however busy the machine.
+    server_params.simulator_step = 2000000;
     fill_cycle(false, false, true, true);
     decision_enabled = 0;
     EXPECT_EQ(rearm_after_sense_body(), 1);
+    itimerval armed{};
+    getitimer(ITIMER_REAL, &armed);
     EXPECT_EQ(decision_enabled, 1);
     EXPECT_EQ(run_stats.say_expired_count, 1u);
     EXPECT_EQ(sent_by_agent(link), (Texts{VIEW}));
     EXPECT_EQ(world.slots.view_slot.type, CMD_CHANGE_VIEW) << "the slot stays filled";
     EXPECT_EQ(world.slots.say_slot.type, CMD_SAY);
 
-    itimerval armed{};
-    getitimer(ITIMER_REAL, &armed);
-    EXPECT_EQ(armed.it_interval.tv_sec, 0);
-    EXPECT_EQ(armed.it_interval.tv_usec, safety_period_us());
-    EXPECT_TRUE(armed.it_value.tv_sec != 0 || armed.it_value.tv_usec != 0);
+    EXPECT_EQ(armed.it_interval.tv_sec * 1000000L + armed.it_interval.tv_usec, safety_period_us());
+    long first_us = armed.it_value.tv_sec * 1000000L + armed.it_value.tv_usec;
+    EXPECT_GT(first_us, 0);
+    EXPECT_LE(first_us, decision_delay_us());
 }
 
 namespace {

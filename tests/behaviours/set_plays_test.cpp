@@ -194,18 +194,28 @@ TEST_F(SetPlays, KickinWalksUpLooksAroundAndTaps)
 
 TEST_F(SetPlays, KickinTapDirectionBySide)
 {
+    // The tap rolls 0.15 * 100 * 0.027 / 0.06 = 6.75 m, 3.375 m of it forwards at 60 degrees.
     struct Case {
-        double y, body_dir, direction;
-    } cases[] = {{0.0, 0.0, PI / 3}, {10.0, 0.0, -PI / 3}, {-10.0, 0.5, PI / 3 - 0.5}, {5.0, -2.0, -PI / 3 + 2.0}};
+        double x, y, body_dir, direction;
+    } cases[] = {
+        {0.0, 0.0, 0.0, PI / 3},
+        {0.0, 10.0, 0.0, -PI / 3},
+        {0.0, -10.0, 0.5, PI / 3 - 0.5},
+        {0.0, 5.0, -2.0, -PI / 3 + 2.0},
+        {-52.2, 33.5, 0.0, -PI / 3},          // by our own corner flag forwards is into the field
+        {48.7, 33.5, 0.0, -PI / 3},           // the roll ends short of the goal line
+        {52.0, 33.5, 0.5, -2 * PI / 3 - 0.5}, // by their corner flag: backwards, not out
+        {51.0, -32.7, 0.0, 2 * PI / 3},       // a corner kick
+    };
     for (const Case &c : cases) {
         SetUp();
-        place_self(0.0, c.y, c.body_dir);
-        place_ball(0.3 * std::cos(c.body_dir), c.y + 0.3 * std::sin(c.body_dir));
+        place_self(c.x, c.y, c.body_dir);
+        place_ball(c.x + 0.3 * std::cos(c.body_dir), c.y + 0.3 * std::sin(c.body_dir));
         kickin_state.kickin_ready = 1;
         world.decision.redecide = 0;
         kickin();
         ASSERT_EQ(body().type, CMD_KICK);
-        EXPECT_NEAR(body().kick_direction, c.direction, 1e-9) << c.y;
+        EXPECT_NEAR(body().kick_direction, c.direction, 1e-9) << c.x << "," << c.y;
         EXPECT_EQ(world.decision.set_play_taker, 1) << "the taker is marked";
     }
 }

@@ -77,6 +77,19 @@ inline unsigned short free_port()
     return port;
 }
 
+// Whether some socket is bound to 127.0.0.1:port.
+inline bool port_taken(unsigned short port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    bool taken = bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0;
+    close(fd);
+    return taken;
+}
+
 // Starts a program with its standard output and error in files; the pid, or -1.
 inline pid_t spawn(const std::vector<std::string> &args, const std::string &dir, const std::string &out,
                    const std::string &err)

@@ -15,7 +15,9 @@
 namespace {
 
 constexpr int STEP_MS = 40;
-constexpr int HALF_CYCLES = 120;
+// Our kick-off takes some 55 cycles; with datagrams lost it may not be taken at all before the
+// referee drops the ball after 100. The half is long enough for play after that too.
+constexpr int HALF_CYCLES = 180;
 
 struct AgentRun {
     std::string name;
@@ -59,12 +61,14 @@ protected:
         std::vector<std::string> args = {PITCH_BINARY, "--port", std::to_string(port), "--step-ms",
                                          std::to_string(STEP_MS), "--halves", "1", "--half-cycles",
                                          std::to_string(HALF_CYCLES), "--team-size", "2", "--opponent", "chasers",
-                                         "--kickoff-wait", "100", "--game-over-wait", "10", "--seed", "11",
+                                         "--kickoff-wait", "100", "--complete-wait", "25", "--game-over-wait", "10", "--seed", "11",
                                          "--truth", dir + "/truth.jsonl", "--quiet"};
         args.insert(args.end(), faults.begin(), faults.end());
         pitch = match::spawn(args, dir, dir + "/pitch.out", dir + "/pitch.err");
         ASSERT_GT(pitch, 0);
-        usleep(200000);
+        for (long until = match::now_ms() + 20000; match::now_ms() < until && !match::port_taken(port);)
+            usleep(5000);  // a busy machine may be slow to start it
+        ASSERT_TRUE(match::port_taken(port)) << "pitch did not bind port " << port;
         relay = std::make_unique<match::Relay>(static_cast<int>(agents.size()), port, STEP_MS);
         for (std::size_t i = 0; i < agents.size(); ++i) {
             AgentRun &a = agents[i];
@@ -76,7 +80,7 @@ protected:
             a.pid = match::spawn(argv, home, home + "/stdout", home + "/stderr");
             ASSERT_GT(a.pid, 0);
             // The next one connects once this one has its number.
-            for (long until = match::now_ms() + 3000; match::now_ms() < until;) {
+            for (long until = match::now_ms() + 20000; match::now_ms() < until;) {
                 if (match::read_file(home + "/stderr").find("Init info:") != std::string::npos)
                     break;
                 usleep(10000);

@@ -280,6 +280,27 @@ std::string make_team_dir(unsigned short port, const TeamFile &team, const std::
     return dir;
 }
 
+namespace {
+
+// Starts one player and waits until it has its uniform number, so that the numbers follow the
+// order of [Players] (as the team launcher gives them) and not the order the processes happen
+// to reach pitch in: the team plays the same way in every run.
+AgentRun start_player(const std::string &dir, const std::string &name, bool goalie, const std::string &label)
+{
+    std::vector<std::string> a = {AGENT_BINARY, "-n", name};
+    if (goalie)
+        a.push_back("-g");
+    AgentRun r;
+    r.name = label;
+    r.out = dir + "/" + name + ".out";
+    r.pid = spawn(dir, a, r.out);
+    for (int i = 0; i < 2000 && read_file(r.out).find("Init info:") == std::string::npos; i++)
+        usleep(10000);  // a busy machine may be slow to start it; a player that failed ends the test later
+    return r;
+}
+
+}  // namespace
+
 bool Match::start(const std::vector<std::string> &pitch_options, const TeamFile &team, const std::string &team_name)
 {
     port = free_udp_port();
@@ -289,20 +310,12 @@ bool Match::start(const std::vector<std::string> &pitch_options, const TeamFile 
                                      std::to_string(E2E_STEP_MS), "--truth", truth.path, "--quiet", "--seed", "5"};
     args.insert(args.end(), pitch_options.begin(), pitch_options.end());
     pitch = spawn(dir, args, dir + "/pitch.out");
-    for (int i = 0; i < 300 && !port_taken(port); i++)
+    for (int i = 0; i < 2000 && !port_taken(port); i++)  // a busy machine may be slow to start it
         usleep(10000);
     if (!port_taken(port))
         return false;
-    for (std::size_t i = 0; i < team.names.size(); i++) {
-        std::vector<std::string> a = {AGENT_BINARY, "-n", team.names[i]};
-        if (static_cast<int>(i) == team.goalie_index)
-            a.push_back("-g");
-        AgentRun r;
-        r.name = team.names[i];
-        r.out = dir + "/" + team.names[i] + ".out";
-        r.pid = spawn(dir, a, r.out);
-        agents.push_back(r);
-    }
+    for (std::size_t i = 0; i < team.names.size(); i++)
+        agents.push_back(start_player(dir, team.names[i], static_cast<int>(i) == team.goalie_index, team.names[i]));
     return true;
 }
 
@@ -311,16 +324,8 @@ void Match::add_team(const TeamFile &team, const std::string &team_name)
     std::string sub = dir + "/" + team_name;
     mkdir(sub.c_str(), 0755);
     write_team_files(sub, port, team, team_name);
-    for (std::size_t i = 0; i < team.names.size(); i++) {
-        std::vector<std::string> a = {AGENT_BINARY, "-n", team.names[i]};
-        if (static_cast<int>(i) == team.goalie_index)
-            a.push_back("-g");
-        AgentRun r;
-        r.name = team_name + "/" + team.names[i];
-        r.out = sub + "/" + team.names[i] + ".out";
-        r.pid = spawn(sub, a, r.out);
-        agents.push_back(r);
-    }
+    for (std::size_t i = 0; i < team.names.size(); i++)
+        agents.push_back(start_player(sub, team.names[i], static_cast<int>(i) == team.goalie_index, team_name + "/" + team.names[i]));
 }
 
 void Match::reap()

@@ -121,7 +121,7 @@ void follow(Match &m, int cycles, Done done, void (*each_line)(Match &, const Tr
 {
     std::size_t last_count = 0;
     int quiet = 0;
-    while (quiet < 300) {
+    while (quiet < 1000) {  // 5 s without a new line: pitch has stopped or hangs
         m.truth.poll();
         std::size_t n = m.truth.lines.size();
         if (n == last_count) {

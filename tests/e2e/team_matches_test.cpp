@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cmath>
 #include <csignal>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "pitch_match.h"
@@ -24,6 +30,45 @@ const TruthPlayer *goalie_of(const TruthLine &t, char side)
         if (p.side == side && p.goalie)
             return &p;
     return nullptr;
+}
+
+// A side gets there when the ball is in the other's penalty area, or one of its players is
+// while the ball is in the attacking third.
+void count_reaching(const TruthLine &t, int reached[2])
+{
+    if (t.mode != "play_on")
+        return;
+    for (int s = 0; s < 2; s++) {
+        char side = s == 0 ? 'l' : 'r';
+        double third = s == 0 ? 17.5 : -17.5;
+        reached[s] += in_penalty_area(t.ball_x, t.ball_y, side);
+        bool attacking = s == 0 ? t.ball_x > third : t.ball_x < third;
+        for (const TruthPlayer &p : t.players)
+            reached[s] += attacking && p.side == side && in_penalty_area(p.x, p.y, side);
+    }
+}
+
+// Ends the match through pitch's trainer port: the referee says time_over as at the end.
+bool trainer_time_over(unsigned short coach_port)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(coach_port);
+    auto ask = [&](const char *text, const char *reply) {
+        sendto(fd, text, std::strlen(text) + 1, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        pollfd p{fd, POLLIN, 0};
+        char buf[512];
+        if (poll(&p, 1, 10000) != 1)
+            return false;
+        ssize_t n = recv(fd, buf, sizeof buf - 1, 0);
+        buf[n > 0 ? n : 0] = '\0';
+        return std::strcmp(buf, reply) == 0;
+    };
+    bool ok = ask("(init (version 7))", "(init ok)") && ask("(change_mode time_over)", "(ok change_mode)");
+    close(fd);
+    return ok;
 }
 
 // Plays the match to its end and checks that it got there: pitch says time_over, pitch and every
@@ -129,14 +174,19 @@ TEST(TeamMatches, AgainstStatuesScoresRepeatedly)
     EXPECT_EQ(m.truth.lines.back().score[1], 0);
 }
 
-// Our team against itself under another name, a full half: both sides get into the other's
-// penalty area, and all 22 players and pitch end normally at the time_over.
+// Our team against itself under another name, at least a full half: both sides get into the
+// other's penalty area, and all 22 players and pitch end normally at the time_over. Two equal
+// teams may hold each other in midfield for a whole half: play goes on until both sides have
+// got there, for at most two halves' time, and the trainer then ends the match.
 TEST(TeamMatches, AgainstItselfPlaysAFullHalf)
 {
-    constexpr int CYCLES = 3000;
+    constexpr int CYCLES = 3000, LAST_CYCLE = 2 * CYCLES;
     TeamFile team = read_team_file();
     Match m;
-    ASSERT_TRUE(m.start({"--halves", "1", "--half-cycles", std::to_string(CYCLES)}, team, "Seagulls"));
+    unsigned short coach_port = free_udp_port();
+    ASSERT_TRUE(m.start({"--halves", "1", "--half-cycles", std::to_string(LAST_CYCLE), "--coach-port",
+                         std::to_string(coach_port)},
+                        team, "Seagulls"));
     // The second team once the first has its places, so that the first plays from the left.
     follow(m, 0, [](const std::vector<TruthLine> &lines) {
         int ours = 0;
@@ -145,30 +195,30 @@ TEST(TeamMatches, AgainstItselfPlaysAFullHalf)
         return ours == 11;
     });
     m.add_team(team, "Terns");
-    play_to_the_end(m, CYCLES);
-    // A side gets there when the ball is in the other's penalty area, or one of its players is
-    // while the ball is in the attacking third.
-    int ball_in[2] = {0, 0}, player_in[2] = {0, 0};
-    for (const TruthLine &t : m.truth.lines) {
-        if (t.mode != "play_on")
-            continue;
-        for (int s = 0; s < 2; s++) {
-            char side = s == 0 ? 'l' : 'r';
-            double third = s == 0 ? 17.5 : -17.5;
-            ball_in[s] += in_penalty_area(t.ball_x, t.ball_y, side);
-            bool attacking = s == 0 ? t.ball_x > third : t.ball_x < third;
-            for (const TruthPlayer &p : t.players)
-                player_in[s] += attacking && p.side == side && in_penalty_area(p.x, p.y, side);
-        }
+    int reached[2] = {0, 0};
+    std::size_t counted = 0;
+    follow(m, LAST_CYCLE, [&](const std::vector<TruthLine> &lines) {
+        for (; counted < lines.size(); counted++)
+            count_reaching(lines[counted], reached);
+        return lines.back().cycle >= CYCLES && reached[0] > 0 && reached[1] > 0;
+    });
+    ASSERT_FALSE(m.truth.lines.empty());
+    if (m.truth.lines.back().mode != "time_over") {
+        ASSERT_TRUE(trainer_time_over(coach_port)) << "the trainer could not end the match, " << m.dir;
     }
+    play_to_the_end(m, LAST_CYCLE);
+    for (; counted < m.truth.lines.size(); counted++)
+        count_reaching(m.truth.lines[counted], reached);
+    EXPECT_GE(m.truth.lines.back().cycle, CYCLES) << m.dir;
     for (int s = 0; s < 2; s++)
-        EXPECT_GT(ball_in[s] + player_in[s], 0)
-            << (s == 0 ? "the left team never reached the right" : "the right team never reached the left")
-            << " penalty area, " << m.dir;
+        EXPECT_GT(reached[s], 0) << (s == 0 ? "the left team never reached the right" : "the right team never reached the left")
+                                 << " penalty area by cycle " << m.truth.lines.back().cycle << ", " << m.dir;
+    // Everybody was still on the pitch in the last cycle of play (once the trainer has said
+    // time_over, the players may leave before pitch writes its next line).
     int over = first_index(m.truth.lines, "time_over");
-    ASSERT_GE(over, 0);
+    ASSERT_GT(over, 0);
     int players[2] = {0, 0};
-    for (const TruthPlayer &p : m.truth.lines[over].players)
+    for (const TruthPlayer &p : m.truth.lines[over - 1].players)
         players[p.side == 'r']++;
     EXPECT_EQ(players[0], 11);
     EXPECT_EQ(players[1], 11);

@@ -188,8 +188,9 @@ TEST(WorldModelOnPitch, ScriptedWalkMatchesTheGroundTruth)
     unsigned short port = free_udp_port();
     pid_t pitch = start_pitch(port, truth_path);
     ASSERT_GT(pitch, 0);
-    for (int i = 0; i < 200 && !port_taken(port); i++)
+    for (int i = 0; i < 2000 && !port_taken(port); i++)  // a busy machine may be slow to start it
         usleep(10000);
+    ASSERT_TRUE(port_taken(port)) << "pitch did not bind port " << port;
 
     // The player's own start-up, with our server.conf and a step to match pitch's.
     ASSERT_EQ(chdir(SOURCE_DIR "/conf"), 0);

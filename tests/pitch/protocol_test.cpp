@@ -1,5 +1,6 @@
 // The real binary over UDP, with a scripted client.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,6 +31,36 @@ int free_udp_port() {
   return ntohs(a.sin_port);
 }
 
+// Whether process pid holds a UDP socket bound to 127.0.0.1:port (another process may have
+// taken a port that was free a moment ago).
+bool holds_port(pid_t pid, int port) {
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  std::ifstream table("/proc/net/udp");
+  std::string line, inode;
+  while (std::getline(table, line)) {
+    std::istringstream in(line);
+    std::string slot, addr, skip;
+    in >> slot >> addr;
+    if (addr != local) continue;
+    for (int field = 3; field <= 9; ++field) in >> skip;  // remote address to timeout, then the inode
+    in >> inode;
+  }
+  if (inode.empty()) return false;
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::string want = "socket:[" + inode + "]";
+  DIR* d = opendir(fds.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    char target[64];
+    ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, static_cast<size_t>(n)) == want) found = true;
+  }
+  closedir(d);
+  return found;
+}
+
 struct PitchProcess {
   pid_t pid = -1;
   int port = 0;
@@ -53,9 +84,16 @@ struct PitchProcess {
       execv(argv[0], argv.data());
       _exit(127);
     }
-    usleep(150000);  // let it bind
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) pid = -1;
+    // Until it has bound the port (a busy machine may take long to start it), or has ended.
+    for (int waited = 0; waited < 20000; waited += 5) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return;
+      }
+      if (holds_port(pid, port)) return;
+      usleep(5000);
+    }
   }
   ~PitchProcess() {
     if (pid > 0) {

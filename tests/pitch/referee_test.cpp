@@ -126,6 +126,41 @@ TEST(SetPlay, NotTakenWithin100CyclesBecomesADropBall) {
   EXPECT_NEAR(m.p.ball.pos.y, 20.16, 1e-9);
 }
 
+TEST(SetPlay, AGoalKickAfterAnotherSetPlayIsStillDroppedAfter100Cycles) {
+  Match m;
+  m.p.set_play_taker = m.left;  // took the corner kick that went over the goal line
+  m.ball_moved({52, 20}, {52.7, 20}, m.left);
+  ASSERT_TRUE(check_ball_out(m.p));
+  ASSERT_EQ(mode_text(m.p.mode), "goal_kick_r");
+  for (int k = 0; k < 99; ++k) simulation_step(m.p);
+  EXPECT_EQ(mode_text(m.p.mode), "goal_kick_r");
+  simulation_step(m.p);
+  EXPECT_TRUE(m.heard(m.left, "(hear 100 referee drop_ball)"));
+  EXPECT_EQ(m.p.mode.kind, ModeKind::PlayOn);
+}
+
+TEST(SetPlay, AGoalKickKickedWithinThePenaltyAreaIsDroppedAfter100Cycles) {
+  // Kicked but still in the area, a goal kick is not taken: without the drop ball the match
+  // would wait for ever.
+  Match m;
+  m.p.mode = {ModeKind::GoalKick, kRight};
+  m.p.ball.pos = {47, 9.16};
+  m.p.players[m.right].pos = {47.6, 9.16};
+  m.p.players[m.right].body = m.p.players[m.right].body_c = 180;
+  handle_player_datagram(m.p, m.right, "(kick 20 0)");
+  for (int k = 0; k < 10; ++k) simulation_step(m.p);
+  EXPECT_EQ(mode_text(m.p.mode), "goal_kick_r");
+  EXPECT_LT(m.p.ball.pos.x, 47 - 0.5) << "the kick moved the ball";
+  EXPECT_GT(m.p.ball.pos.x, 36.5) << "and it stayed in the area";
+  for (int k = 10; k < 99; ++k) simulation_step(m.p);
+  EXPECT_EQ(mode_text(m.p.mode), "goal_kick_r");
+  simulation_step(m.p);
+  EXPECT_TRUE(m.heard(m.left, "(hear 100 referee drop_ball)"));
+  EXPECT_EQ(m.p.mode.kind, ModeKind::PlayOn);
+  EXPECT_NEAR(m.p.ball.pos.x, 36, 1e-9);
+  EXPECT_NEAR(m.p.ball.pos.y, 20.16, 1e-9);
+}
+
 TEST(Offside, AReceiverBeyondTheSecondLastDefenderIsCalledWhenHePlays) {
   Match m;
   m.add(kRight, 1, {50, 0}, 180, true);                // goalie: the last defender

@@ -127,8 +127,9 @@ void set_play_rules(Pitch& p) {
     change_mode(p, {ModeKind::PlayOn, kNoSide});
     return;
   }
-  if (p.mode_steps >= p.sp.drop_ball_time && (p.mode.kind != ModeKind::GoalKick || p.set_play_taker < 0))
-    drop_ball(p, p.ball.pos);
+  // A goal kick is taken only once the ball has left the area: kicked and still inside, it is
+  // dropped like any other set play that was not taken.
+  if (p.mode_steps >= p.sp.drop_ball_time) drop_ball(p, p.ball.pos);
 }
 
 void stopped_mode_rules(Pitch& p) {
@@ -199,6 +200,8 @@ void change_mode(Pitch& p, PlayMode m) {
   if (m.kind != ModeKind::PlayOn) {
     p.offside_marks.clear();
     p.indirect_pending = false;
+    // A new stoppage ends the previous set play: its taker must not count as this one's.
+    p.set_play_taker = -1;
   }
   if (!(m.kind == ModeKind::FreeKick && m.side == p.catch_team)) {
     p.held_by = -1;

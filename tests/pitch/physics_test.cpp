@@ -193,6 +193,40 @@ TEST(Catch, GoalieHoldsTheBallAndTheRefereeGivesAFreeKick) {
   EXPECT_NEAR(distance(f.p.players[g].pos, f.p.ball.pos), 0.385, 1e-9);
 }
 
+// One movement step: the push clipped to the acceleration cap, then the speed to its cap (both only
+// when something pushed), the move, the decay.
+TEST(Movement, CapsApplyOnlyWhenPushedThenDecay) {
+  struct Case {
+    const char* what;
+    bool ball;
+    Vec vel, acc;
+    double x, vx;
+  } cases[] = {
+      {"ball: push cut to 2.7, speed to 3", true, {2, 0}, {3, 0}, 3, 3 * 0.94},
+      {"ball: under both caps", true, {1, 0}, {0.5, 0}, 1.5, 1.5 * 0.94},
+      {"ball: too fast, not pushed", true, {4, 0}, {0, 0}, 4, 4 * 0.94},
+      {"player: speed cut to 1.05", false, {0.9, 0}, {0.6, 0}, 1.05, 1.05 * 0.4},
+      {"player: push cut to 1", false, {0, 0}, {1.5, 0}, 1, 0.4},
+      {"player: too fast, not pushed", false, {1.2, 0}, {0, 0}, 1.2, 1.2 * 0.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayOn f;
+    int i = f.add(kLeft, 2, {-20, -20});
+    Vec& pos = c.ball ? f.p.ball.pos : f.p.players[i].pos;
+    Vec& vel = c.ball ? f.p.ball.vel : f.p.players[i].vel;
+    Vec& acc = c.ball ? f.p.ball.acc : f.p.players[i].acc;
+    pos = {0, 0};
+    vel = c.vel;
+    acc = c.acc;
+    move_objects(f.p);
+    EXPECT_NEAR(pos.x, c.x, 1e-9);
+    EXPECT_NEAR(pos.y, 0, 1e-9);
+    EXPECT_NEAR(vel.x, c.vx, 1e-9);
+    EXPECT_DOUBLE_EQ(acc.x, 0);
+  }
+}
+
 // move: a point reflection for the right team, allowed before kick-off and after a goal (with a
 // warning for a place in the opponents' half); in other modes ignored without using up the body
 // command. Body direction and velocity stay as they were.

@@ -134,7 +134,9 @@ void derive_values()
     s.simulator_step = step_in_us(s.simulator_step);
     s.send_step = step_in_us(s.send_step);
     s.recv_step = step_in_us(s.recv_step);
-    s.kickable_margin = quantize_distance(s.ball_size + s.player_size + s.kickable_margin, s.quantize_step);
+    // The server tests the true distance against this sum, unquantised: a ball seen at the
+    // quantised 1.1 may lie anywhere from 1.05 to 1.16 and is out of reach beyond 1.085.
+    s.kickable_margin = s.ball_size + s.player_size + s.kickable_margin;
     s.control_radius -= s.player_size + s.ball_size;
     for (double *angle : {&s.maxmoment, &s.minmoment, &s.maxneckang, &s.minneckang, &s.maxneckmoment,
                           &s.minneckmoment, &s.wind_dir})

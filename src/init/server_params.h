@@ -5,7 +5,8 @@
 
 // Field names are the server.conf names. After loading, the step times are in microseconds,
 // the moments, neck angles and wind direction in radians, kickable_margin holds the whole
-// quantised kickable distance and control_radius is reduced by player and ball size.
+// kickable distance (player_size + ball_size + the file's margin) and control_radius is reduced
+// by player and ball size.
 struct ServerParams {
     double goal_width;
     double player_size;

@@ -1,5 +1,6 @@
 #include "sensoric/referee.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -58,9 +59,33 @@ void apply_play_mode(int mode)
     }
 }
 
+// The server's other stopped modes (a foul, a back pass, a free-kick or catch fault, an illegal
+// defence) stop play as an offside does: the ball cannot be kicked until the other side's free
+// kick 30 cycles later. Read as the offside of the same side; otherwise the players played on
+// at a ball no kick could move.
+PlayMode stopped_mode_from_text(const char *text)
+{
+    static constexpr std::array<const char *, 6> stopped = {
+        "foul_charge_", "foul_push_", "back_pass_", "free_kick_fault_", "catch_fault_", "illegal_defense_",
+    };
+    for (const char *name : stopped) {
+        const char *at = std::strstr(text, name);
+        if (!at)
+            continue;
+        char letter = at[std::strlen(name)];
+        if (letter == 'l')
+            return PM_OFFSIDE_L;
+        if (letter == 'r')
+            return PM_OFFSIDE_R;
+    }
+    return PM_ERROR;
+}
+
 void handle_referee(const char *text)
 {
     PlayMode mode = play_mode_from_text(text);
+    if (mode == PM_ERROR)
+        mode = stopped_mode_from_text(text);
     int kicked = world.decision.kicked_since_referee;
     world.decision.kicked_since_referee = 0;
     if (mode == PM_ERROR) {

@@ -11,8 +11,11 @@ double kick_effectiveness()
 {
     const ServerParams &s = server_params;
     const BallState &b = world.field.ball;
-    return 1.0 - 0.25 * std::fabs(b.dir) / PI -
-           0.25 * (b.dist - s.player_size - s.ball_size) / s.kickable_margin;
+    // The server divides by the player type's margin, not by the whole kickable distance.
+    double margin = s.kickable_margin - s.player_size - s.ball_size;
+    if (!(margin > 0.0))
+        return 0.0;
+    return 1.0 - 0.25 * std::fabs(b.dir) / PI - 0.25 * (b.dist - s.player_size - s.ball_size) / margin;
 }
 
 double kick_acceleration(double power)

@@ -34,7 +34,8 @@ void advance_object(Record &o, PolarVector m, double decay, double turn)
 
     // The kick of the cycle just ended still sits in the body slot.
     const CommandSlot &cmd = world.slots.body_slot;
-    if (cmd.type == CMD_KICK && std::fabs(decay - s.ball_decay) < 0.001 && ball_is_controllable()) {
+    bool kicked = cmd.type == CMD_KICK && std::fabs(decay - s.ball_decay) < 0.001 && ball_is_controllable();
+    if (kicked) {
         PolarVector k{kick_acceleration(cmd.kick_power), normalize_angle(cmd.kick_direction)};
         v = polar_add(v, polar_rotate_back(k, o.dir));
         if (v.dist > s.ball_speed_max)
@@ -72,9 +73,10 @@ void advance_object(Record &o, PolarVector m, double decay, double turn)
     if (body_known) {
         o.vx = w.x * decay;
         o.vy = w.y * decay;
-        // Slow objects keep their speed and only follow the change of the line of sight; the
-        // speed after this cycle's kick counts, so a ball kicked from rest is not kept still.
-        if (v.dist > s.player_rand) {
+        // Slow objects keep their speed and only follow the change of the line of sight. A ball
+        // kicked this cycle takes the kick's outcome: from rest it is not kept still, and one
+        // our kick stopped does not keep the speed it had before.
+        if (kicked || v.dist > s.player_rand) {
             PolarVector r = abs_vel_to_rel({o.vx, o.vy}, o.dir);
             o.vel = r.dist;
             o.vdir = r.dir;

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double GW = 14.02;
 constexpr double CAL = 1.2;
-constexpr double KM = 1.1;  // stored kickable distance
+constexpr double KM = 1.085;  // stored kickable distance
 constexpr double PSM = 1.05;
 
 class Goalkeeping : public ::testing::Test {

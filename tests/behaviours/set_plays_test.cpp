@@ -121,7 +121,7 @@ TEST_F(SetPlays, InitPositionMovesToTheKickOffPlace)
 
 TEST_F(SetPlays, KickinApproachPoints)
 {
-    const double ps = 0.3, km = 1.1;
+    const double ps = 0.3, km = 1.085;
     struct Case {
         Vector2 ball, approach;
     } cases[] = {
@@ -145,7 +145,7 @@ TEST_F(SetPlays, KickinApproachPoints)
 TEST_F(SetPlays, KickinWalksUpLooksAroundAndTaps)
 {
     place_self(5.0, 1.0, 0.0);
-    place_ball(10.0, 0.0);  // a free kick: approach point (8.9, 0)
+    place_ball(10.0, 0.0);  // a free kick: approach point (8.915, 0)
     world.decision.redecide = 1;
     kickin();
     EXPECT_EQ(world.decision.redecide, 0);

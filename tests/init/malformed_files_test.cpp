@@ -139,7 +139,7 @@ TEST_F(MalformedFiles, ServerConf)
         {"reals beyond the double range", "ball_decay 1e999\nplayer_decay -1e999\nquantize_step 1e-999\n", "", [&] {
              EXPECT_TRUE(std::isinf(s.ball_decay) && s.ball_decay > 0);
              EXPECT_TRUE(std::isinf(s.player_decay) && s.player_decay < 0);
-             EXPECT_DOUBLE_EQ(s.kickable_margin, 0.085 + 0.3 + 1.085);  // no step: not quantised
+             EXPECT_DOUBLE_EQ(s.kickable_margin, 0.085 + 0.3 + 1.085);  // the whole kickable distance
          }},
     };
     for (const Case &c : cases) {

@@ -48,14 +48,14 @@ TEST_F(ServerConf, OurFileGivesTheFixtureValues)
     SAME(wind_force); SAME(half_time); SAME(port); SAME(simulator_step); SAME(send_step);
     SAME(recv_step); SAME(say_msg_size); SAME(use_offside);
 #undef SAME
-    EXPECT_DOUBLE_EQ(loaded.kickable_margin, 1.1);
+    EXPECT_DOUBLE_EQ(loaded.kickable_margin, 1.085);
 }
 
 TEST_F(ServerConf, DefaultsAndDerivedValues)
 {
     EXPECT_EQ(load(""), "");
     const ServerParams &s = server_params;
-    EXPECT_DOUBLE_EQ(s.kickable_margin, 1.5);
+    EXPECT_DOUBLE_EQ(s.kickable_margin, 1.47);
     EXPECT_DOUBLE_EQ(s.control_radius, -0.385);
     EXPECT_EQ(s.simulator_step, 100000);
     EXPECT_EQ(s.send_step, 150000);
@@ -70,7 +70,7 @@ TEST_F(ServerConf, DefaultsAndDerivedValues)
     load("simulator_step 20\nwind_dir 90\nkickable_margin 0.7\n");
     EXPECT_EQ(s.simulator_step, 20000);
     EXPECT_DOUBLE_EQ(s.wind_dir, PI / 2);
-    EXPECT_DOUBLE_EQ(s.kickable_margin, 1.1);
+    EXPECT_DOUBLE_EQ(s.kickable_margin, 1.085);  // the server's reach, not the quantised 1.1
 }
 
 TEST_F(ServerConf, LineForms)

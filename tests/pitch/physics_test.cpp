@@ -193,6 +193,81 @@ TEST(Catch, GoalieHoldsTheBallAndTheRefereeGivesAFreeKick) {
   EXPECT_NEAR(distance(f.p.players[g].pos, f.p.ball.pos), 0.385, 1e-9);
 }
 
+// One movement step: the push clipped to the acceleration cap, then the speed to its cap (both only
+// when something pushed), the move, the decay.
+TEST(Movement, CapsApplyOnlyWhenPushedThenDecay) {
+  struct Case {
+    const char* what;
+    bool ball;
+    Vec vel, acc;
+    double x, vx;
+  } cases[] = {
+      {"ball: push cut to 2.7, speed to 3", true, {2, 0}, {3, 0}, 3, 3 * 0.94},
+      {"ball: under both caps", true, {1, 0}, {0.5, 0}, 1.5, 1.5 * 0.94},
+      {"ball: too fast, not pushed", true, {4, 0}, {0, 0}, 4, 4 * 0.94},
+      {"player: speed cut to 1.05", false, {0.9, 0}, {0.6, 0}, 1.05, 1.05 * 0.4},
+      {"player: push cut to 1", false, {0, 0}, {1.5, 0}, 1, 0.4},
+      {"player: too fast, not pushed", false, {1.2, 0}, {0, 0}, 1.2, 1.2 * 0.4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayOn f;
+    int i = f.add(kLeft, 2, {-20, -20});
+    Vec& pos = c.ball ? f.p.ball.pos : f.p.players[i].pos;
+    Vec& vel = c.ball ? f.p.ball.vel : f.p.players[i].vel;
+    Vec& acc = c.ball ? f.p.ball.acc : f.p.players[i].acc;
+    pos = {0, 0};
+    vel = c.vel;
+    acc = c.acc;
+    move_objects(f.p);
+    EXPECT_NEAR(pos.x, c.x, 1e-9);
+    EXPECT_NEAR(pos.y, 0, 1e-9);
+    EXPECT_NEAR(vel.x, c.vx, 1e-9);
+    EXPECT_DOUBLE_EQ(acc.x, 0);
+  }
+}
+
+// move: a point reflection for the right team, allowed before kick-off and after a goal (with a
+// warning for a place in the opponents' half); in other modes ignored without using up the body
+// command. Body direction and velocity stay as they were.
+TEST(Move, AllowedModesMirrorAndWarning) {
+  struct Case {
+    const char* what;
+    ModeKind mode;
+    int side;
+    const char* cmd;
+    double x, y;
+    bool warned, body_free;
+  } cases[] = {
+      {"before kick-off, left", ModeKind::BeforeKickOff, kLeft, "(move -10 5)", -10, 5, false, false},
+      {"before kick-off, right", ModeKind::BeforeKickOff, kRight, "(move -10 5)", 10, -5, false, false},
+      {"into the other half", ModeKind::BeforeKickOff, kLeft, "(move -0.3 2)", -0.3, 2, true, false},
+      {"just short of it", ModeKind::BeforeKickOff, kLeft, "(move -0.31 2)", -0.31, 2, false, false},
+      {"after a goal, right", ModeKind::AfterGoal, kRight, "(move -20 -3)", 20, 3, false, false},
+      {"play on", ModeKind::PlayOn, kLeft, "(move -10 5)", -30, 10, false, true},
+      {"kick-in", ModeKind::KickIn, kRight, "(move -10 5)", -30, 10, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PitchFixture f;
+    f.p.mode = {c.mode, c.mode == ModeKind::PlayOn ? kNoSide : kLeft};
+    f.p.ball.pos = {0, 30};
+    int i = f.add(c.side, 4, {-30, 10}, 45);
+    f.p.players[i].vel = {0.2, -0.1};
+    handle_player_datagram(f.p, i, c.cmd);
+    const Player& pl = f.p.players[i];
+    EXPECT_NEAR(pl.pos.x, c.x, 1e-9);
+    EXPECT_NEAR(pl.pos.y, c.y, 1e-9);
+    EXPECT_DOUBLE_EQ(pl.body, 45);
+    EXPECT_DOUBLE_EQ(pl.vel.x, 0.2);
+    EXPECT_DOUBLE_EQ(pl.vel.y, -0.1);
+    EXPECT_EQ(f.heard(i, "(warning moving_to_opponent_field)"), c.warned);
+    EXPECT_EQ(pl.body_done, !c.body_free);
+    handle_player_datagram(f.p, i, "(dash 50)");
+    EXPECT_EQ(pl.dashes, c.body_free ? 1 : 0) << "a dash after the move";
+  }
+}
+
 TEST(Catch, OutsideTheAreaOrBehindTheGoalieMisses) {
   PlayOn f;
   int g = f.add(kLeft, 1, {-50, 0}, 0, true);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -283,6 +284,34 @@ TEST(FaultInjection, DelayStallsTheLoopOnceAndVanishGoesSilent) {
   for (std::string s = c.receive(300); !s.empty(); s = c.receive(300)) after = s;
   EXPECT_EQ(sense_body_time(after), -1) << after;
   EXPECT_EQ(server.wait_exit(5000), 0);
+}
+
+// A client that never reads, and then closes its socket (so that sends to it are refused), does
+// not hold up the loop: the other client gets every cycle's sense_body up to the end of the match.
+TEST(FaultInjection, SilentThenVanishedClientNeverStallsTheLoop) {
+  PitchProcess server({"--step-ms", "10", "--halves", "1", "--half-cycles", "60", "--team-size", "1",
+                       "--complete-wait", "0", "--game-over-wait", "3", "--coach-port", "0", "--quiet"});
+  Client a(server.port);
+  auto silent = std::make_unique<Client>(server.port);
+  a.send_to(a.server, "(init Alpha)");
+  ASSERT_EQ(a.receive(), "(init l 1 before_kick_off)");
+  silent->send_to(silent->server, "(init Beta)");
+  std::vector<int> times;
+  bool time_up = false;
+  for (std::string s = a.receive(); !s.empty() && !(time_up && !times.empty() && times.back() == 60);
+       s = a.receive()) {
+    int t = sense_body_time(s);
+    if (t > 0 && (times.empty() || t != times.back())) times.push_back(t);
+    if (t == 30 && silent) silent.reset();  // its pending datagrams unread, its port closed
+    time_up = time_up || s.rfind("(hear 60 referee time_up", 0) == 0;
+  }
+  EXPECT_TRUE(time_up);
+  ASSERT_FALSE(times.empty());
+  EXPECT_EQ(times.front(), 1);
+  EXPECT_EQ(times.back(), 60);
+  EXPECT_EQ(times.size(), 60u) << "one sense_body a cycle, none missing";
+  EXPECT_EQ(server.wait_exit(5000), 0);
+  EXPECT_NE(server.output().find("match over at cycle 60"), std::string::npos) << server.output();
 }
 
 }  // namespace

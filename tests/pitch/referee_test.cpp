@@ -226,6 +226,24 @@ TEST(KickOff, StartsAutomaticallyOnceBothTeamsAreComplete) {
   EXPECT_TRUE(f.heard(l, "(hear 0 referee kick_off_l)"));
 }
 
+// With a team missing, the kick-off comes anyway after the wait, but never on an empty field.
+TEST(KickOff, AfterTheWaitWithOneTeamButNotWithNobody) {
+  Options o;
+  o.kickoff_wait = 5;
+  PitchFixture empty(ServerParams{}, o);
+  empty.p.mode = {ModeKind::BeforeKickOff, kNoSide};
+  for (int k = 0; k < 10; ++k) simulation_step(empty.p);
+  EXPECT_EQ(empty.p.mode.kind, ModeKind::BeforeKickOff) << "nobody there";
+
+  PitchFixture f(ServerParams{}, o);
+  f.p.mode = {ModeKind::BeforeKickOff, kNoSide};
+  f.add(kLeft, 1, {-10, 0});
+  int steps = 0;
+  while (f.p.mode.kind == ModeKind::BeforeKickOff && steps < 10) simulation_step(f.p), ++steps;
+  EXPECT_EQ(mode_text(f.p.mode), "kick_off_l");
+  EXPECT_EQ(steps, 5);
+}
+
 }  // namespace
 }  // namespace pitch
 

@@ -67,6 +67,13 @@ TEST(Referee, EveryPlayModeWithItsEffects)
         {"goal_r_12", PM_GOAL_R, TIME_EMPTY, 1, 0, 0, SAME, 0},
         {"offside_l", PM_OFFSIDE_L, TIME_EMPTY, 1, 0, 0, SAME, 0},
         {"offside_r", PM_OFFSIDE_R, TIME_EMPTY, 1, 0, 0, SAME, 0},
+        // The other stopped modes stop play as an offside of that side does.
+        {"foul_charge_l", PM_OFFSIDE_L, TIME_EMPTY, 1, 0, 0, SAME, 0},
+        {"foul_push_r", PM_OFFSIDE_R, TIME_EMPTY, 1, 0, 0, SAME, 0},
+        {"back_pass_l", PM_OFFSIDE_L, TIME_EMPTY, 1, 0, 0, SAME, 0},
+        {"free_kick_fault_r", PM_OFFSIDE_R, TIME_EMPTY, 1, 0, 0, SAME, 0},
+        {"catch_fault_l", PM_OFFSIDE_L, TIME_EMPTY, 1, 0, 0, SAME, 0},
+        {"illegal_defense_r", PM_OFFSIDE_R, TIME_EMPTY, 1, 0, 0, SAME, 0},
     };
     auto expect = [](int want, int before, int got, const char *text, const char *what) {
         EXPECT_EQ(got, want == SAME ? before : want) << text << ": " << what;
@@ -122,7 +129,8 @@ TEST(Referee, EventsThatAreNotPlayModes)
         {"time_up", 1, 0, SAME, SAME, SAME, SAME, 1, SAME},
         {"time_up_without_a_team", 1, 0, SAME, SAME, SAME, SAME, 1, SAME},
         {"drop_ball", 1, 0, 1, SAME, 0, SAME, SAME, PM_PLAY_ON},
-        {"foul_charge_l", 1, 0, SAME, SAME, SAME, SAME, SAME, SAME},
+        {"foul_l", 1, 0, SAME, SAME, SAME, SAME, SAME, SAME},
+        {"free_kick_fault_", 1, 0, SAME, SAME, SAME, SAME, SAME, SAME},
         {"yellow_card_r_5", 1, 0, SAME, SAME, SAME, SAME, SAME, SAME},
     };
     auto expect = [](int want, int before, int got, const char *text, const char *what) {

@@ -60,13 +60,13 @@ TEST_F(InterceptEstimate, ReachCyclesByWhereThePointLies)
         PolarVector point;
         int cycles;
     } cases[] = {
-        {{1.0, 2.0}, 0},         // already within reach (1.1)
-        {{5.0, 0.0}, 6},         // ahead: dash_cycles(3.9, 1) = 5, plus 1 because > 2
-        {{1.7, 0.0}, 1},         // dash_cycles(0.6, 1) = 1
+        {{1.0, 2.0}, 0},         // already within reach (1.085)
+        {{5.0, 0.0}, 6},         // ahead: dash_cycles(3.915, 1) = 5, plus 1 because > 2
+        {{1.68, 0.0}, 1},        // dash_cycles(0.595, 1) = 1
         {{3.0, PI}, 4},          // behind and near: backward dash 3, plus 1
         {{8.0, PI}, 10},         // behind and far: turn, dash 8, plus 1, plus 1
         {{8.0, 0.0}, 9},         // ahead: 8 + 1
-        {{5.0, PI / 2}, 7},      // beside: turn + dash(3.9, 0) = 6, plus 1
+        {{5.0, PI / 2}, 7},      // beside: turn + dash(3.915, 0) = 6, plus 1
     };
     for (const Case &c : cases)
         EXPECT_EQ(reach_cycles(c.point), c.cycles) << c.point.dist << " " << c.point.dir;
@@ -118,7 +118,7 @@ TEST_F(InterceptEstimate, BallLeavingTheFieldStopsAtTheLastPointInside)
 
 TEST(InterceptCompare, BallDistancePreference)
 {
-    set_test_server_params();  // reach 1.1, too close below 0.485
+    set_test_server_params();  // reach 1.085, too close below 0.485
     struct Case {
         double a, b;
         int result;

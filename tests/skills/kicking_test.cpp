@@ -10,8 +10,10 @@
 namespace {
 
 // Test parameters: kick_power_rate 0.027, ball_speed_max 3, ball_decay 0.94, kickable distance
-// 1.1; a ball at player_size + ball_size (0.385) straight ahead is kicked at full effect.
+// 1.085 (the type's margin 0.7); a ball at player_size + ball_size (0.385) straight ahead is
+// kicked at full effect.
 constexpr double TOUCHING = 0.385;
+constexpr double MARGIN = 0.7;
 
 class Kicking : public ::testing::Test {
 protected:
@@ -47,7 +49,7 @@ TEST_F(Kicking, OpponentArrival)
     place_ball(1.0, 0.0);
     EXPECT_EQ(opponent_arrival_cycles(), 11);  // nobody near the ball
 
-    PlayerState &o = add_opp(5, 1.0, 5.0);  // 5 m from the ball: (5 - 1.1) / 1.05 -> 4
+    PlayerState &o = add_opp(5, 1.0, 5.0);  // 5 m from the ball: (5 - 1.085) / 1.05 -> 4
     EXPECT_EQ(opponent_arrival_cycles(), 4);
     o.fdir = 0.0;  // facing known, running sideways to the line: one cycle to turn
     o.vel = 0.5;
@@ -64,7 +66,7 @@ TEST_F(Kicking, OpponentArrival)
     o.dist = std::hypot(1.0, 4.9), o.dir = std::atan2(4.9, 1.0);
     EXPECT_EQ(opponent_arrival_cycles(), 4);  // (4.9 - 1.2) / 1.05 = 3.52
     o.goalie = 0;
-    EXPECT_EQ(opponent_arrival_cycles(), 4);  // (4.9 - 1.1) / 1.05 = 3.62
+    EXPECT_EQ(opponent_arrival_cycles(), 4);  // (4.9 - 1.085) / 1.05 = 3.63
     o.x = 1.0, o.y = 1.2;                     // touching distance: never less than 2 player_size
     o.dist = std::hypot(1.0, 1.2), o.dir = std::atan2(1.2, 1.0);
     EXPECT_EQ(opponent_arrival_cycles(), 1);
@@ -143,17 +145,17 @@ TEST_F(Kicking, KickToPointRefusals)
 
 TEST_F(Kicking, TooWeakKickWithTimeStartsTheTwoKickPlan)
 {
-    // Ball behind me: 0.68 effect, 1.83 at most, but 2.74 would be needed for (20, 0) at 1.5.
+    // Ball behind me: 0.64 effect, 1.72 at most, but 2.74 would be needed for (20, 0) at 1.5.
     place_ball(-0.7, 0.0);
     world.self.body_time = 30;
     EXPECT_EQ(kick_to_point({20, 0}, 1.5, 1), KICK_WRITTEN);
     EXPECT_EQ(world.kick.two_kick_pending, 1);
     EXPECT_EQ(world.kick.two_kick_started, 30);
     EXPECT_EQ(world.kick.kick_prepared_only, 1);
-    // The first kick places the ball at the pre-kick point 0.92 in front.
-    double effect = 1 - 0.25 - 0.25 * (0.7 - TOUCHING) / 1.1;
+    // The first kick places the ball at the pre-kick point 0.905 in front.
+    double effect = 1 - 0.25 - 0.25 * (0.7 - TOUCHING) / MARGIN;
     ASSERT_EQ(body().type, CMD_KICK);
-    EXPECT_NEAR(body().kick_power, (0.92 + 0.7) / 0.027 / effect, 1e-6);
+    EXPECT_NEAR(body().kick_power, (0.905 + 0.7) / 0.027 / effect, 1e-6);
     EXPECT_NEAR(body().kick_direction, 0.0, 1e-9);
 
     // Next cycle the ball rolls toward the target: the final kick, and the plan is done.
@@ -163,7 +165,7 @@ TEST_F(Kicking, TooWeakKickWithTimeStartsTheTwoKickPlan)
     EXPECT_EQ(multi_kick({20, 0}, 1.5), 1);
     EXPECT_EQ(world.kick.two_kick_pending, 0);
     EXPECT_EQ(world.kick.kick_prepared_only, 0);
-    double effect2 = 1 - 0.25 * (0.5 - TOUCHING) / 1.1;
+    double effect2 = 1 - 0.25 * (0.5 - TOUCHING) / MARGIN;
     EXPECT_NEAR(body().kick_power, (0.06 * 19.5 + 1.5 - 0.9) / 0.027 / effect2, 1e-6);
 }
 
@@ -183,14 +185,14 @@ TEST_F(Kicking, StaleTwoKickPlanIsForgotten)
 
 TEST_F(Kicking, TwoKickPlanTakesABallAtThePreKickPointAroundTheSide)
 {
-    // Already close to the pre-kick point (0.92 ahead), but lying still: a final kick alone
+    // Already close to the pre-kick point (0.905 ahead), but lying still: a final kick alone
     // would be weak, so the ball is first drawn back along its own side.
     place_ball(TOUCHING, 0.05);
     EXPECT_EQ(multi_kick({20, 0}, 2.1), 1);
     // Side point (0.76, +135 deg) as seen from the ball.
     double qx = 0.76 * std::cos(3 * PI / 4) - TOUCHING, qy = 0.76 * std::sin(3 * PI / 4) - 0.05;
     const BallState &b = world.field.ball;
-    double effect = 1 - 0.25 * std::fabs(b.dir) / PI - 0.25 * (b.dist - TOUCHING) / 1.1;
+    double effect = 1 - 0.25 * std::fabs(b.dir) / PI - 0.25 * (b.dist - TOUCHING) / MARGIN;
     ASSERT_EQ(body().type, CMD_KICK);
     EXPECT_NEAR(body().kick_direction, std::atan2(qy, qx), 1e-9);
     EXPECT_NEAR(body().kick_power, std::hypot(qx, qy) / 0.027 / effect, 1e-6);
@@ -227,7 +229,7 @@ TEST_F(Kicking, StopBall)
 {
     place_ball(0.6, 0.0, 0.0, -0.8);  // rolling to -y
     EXPECT_EQ(stop_ball(), 1);
-    double effect = 1 - 0.25 * (0.6 - TOUCHING) / 1.1;
+    double effect = 1 - 0.25 * (0.6 - TOUCHING) / MARGIN;
     EXPECT_NEAR(body().kick_power, 0.8 / 0.027 / effect, 1e-6);
     EXPECT_NEAR(body().kick_direction, PI / 2, 1e-9);
 

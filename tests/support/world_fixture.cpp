@@ -79,7 +79,7 @@ void set_test_server_params()
     s.ball_rand = 0.05;
     s.dash_power_rate = 0.006;
     s.kick_power_rate = 0.027;
-    s.kickable_margin = 1.1;  // Q(0.085 + 0.3 + 0.7)
+    s.kickable_margin = 1.085;  // 0.085 + 0.3 + 0.7
     s.ckick_margin = 1.0;
     s.control_radius = 2.0 - 0.385;
     s.catch_probability = 1.0;

@@ -5,7 +5,7 @@
 
 namespace {
 
-// Reach 1.1 for a field player (safe below 1.085), 1.2 for the goalie (safe below 1.17).
+// Reach 1.085 for a field player (safe below 1.07), 1.2 for the goalie (safe below 1.17).
 TEST(BallControl, Controllable)
 {
     struct Case {
@@ -18,13 +18,14 @@ TEST(BallControl, Controllable)
     };
     const Case cases[] = {
         {"safely within reach", 0, 0, 0.5, 0, 0, 0, 0, 1},
-        {"at the rim, still, ahead: a dash keeps it", 0, 0, 1.09, 0, 0, 0, 0, 0},
-        {"at the rim but contested", 0, 0, 1.09, 0, 0, 0, 1, 1},
-        {"at the rim, motion unknown", 0, 0, 1.09, 0, 0, DIR_ERR, 0, 1},
-        {"behind, rolling away slowly: a back dash keeps it", 0, 0, 1.09, PI, 0.5, 0, 0, 0},
-        {"behind, rolling away fast: kick now", 0, 0, 1.09, PI, 1.5, 0, 0, 1},
-        {"about to leave the field", 0, 51, 1.09, 0, 0.5, 0, 0, 1},
+        {"at the rim, still, ahead: a dash keeps it", 0, 0, 1.08, 0, 0, 0, 0, 0},
+        {"at the rim but contested", 0, 0, 1.08, 0, 0, 0, 1, 1},
+        {"at the rim, motion unknown", 0, 0, 1.08, 0, 0, DIR_ERR, 0, 1},
+        {"behind, rolling away slowly: a back dash keeps it", 0, 0, 1.08, PI, 0.5, 0, 0, 0},
+        {"behind, rolling away fast: kick now", 0, 0, 1.08, PI, 1.5, 0, 0, 1},
+        {"about to leave the field", 0, 51, 1.08, 0, 0.5, 0, 0, 1},
         {"beyond reach", 0, 0, 1.15, 0, 0, 0, 1, 0},
+        {"seen at 1.1, the quantised rim: beyond the server's 1.085 even contested", 0, 0, 1.1, 0, 0, 0, 1, 0},
         {"goalie catches farther", 1, 0, 1.15, 0, 0, 0, 0, 1},
         {"goalie beyond the catch area", 1, 0, 1.25, 0, 0, 0, 1, 0},
         {"seen with direction only", 0, 0, 1000, 0, 0, DIR_ERR, 1, 0},

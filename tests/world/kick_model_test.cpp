@@ -16,21 +16,22 @@ void ball_at(double dist, double dir)
 
 TEST(KickModel, EffectivenessAccelerationAndInverse)
 {
-    // kickable_margin holds the whole kickable distance 1.1; player 0.3 and ball 0.085.
+    // kickable_margin holds the whole kickable distance 1.085: player 0.3, ball 0.085 and the
+    // type's margin 0.7, by which the server divides.
     struct Case {
         const char *what;
         double dist, dir;
         double want_effectiveness;
         double accel_in, want_power;
     };
-    const double edge_behind = 0.75 - 0.25 * (1.1 - 0.385) / 1.1;
+    const double edge_behind = 0.75 - 0.25;
     const Case cases[] = {
         {"touching, straight ahead", 0.385, 0, 1, 1.35, 50},
-        {"edge of reach, straight behind", 1.1, PI, edge_behind, 1.35, 50 / edge_behind},
-        {"side, half way, clipped after the division", 0.7425, -PI / 2, 1 - 0.125 - 0.25 * 0.3575 / 1.1, 2.5, 100},
+        {"edge of reach, straight behind", 1.085, PI, edge_behind, 1.35, 50 / edge_behind},
+        {"side, half way, clipped after the division", 0.735, -PI / 2, 1 - 0.125 - 0.125, 2.5, 100},
         {"more than maxpower gives clipped", 0.385, 0, 1, 5, 100},
         {"backwards acceleration", 0.385, 0, 1, -1.35, -50},
-        {"no effectiveness: power 0", 0.385 + 4.4, 0, 0, 1, 0},
+        {"no effectiveness: power 0", 0.385 + 2.8, 0, 0, 1, 0},
     };
     reset_test_world();
     for (const Case &c : cases) {

@@ -518,6 +518,20 @@ TEST(ObjectMemory, AdvancingTheBall)
     EXPECT_NEAR(b.vy, a * 0.94, 1e-9);
     EXPECT_NEAR(b.vel, a * 0.94, 1e-9);
 
+    // A rolling ball our kick all but stops: it rolls on at what the kick left, not at its old
+    // speed.
+    reset_test_world();
+    place_self(0, 0, 0, 0, 10);
+    place_ball(0.6, 0, 0, 0.6);
+    world.field.see_time = 9;
+    world.slots.body_slot.type = CMD_KICK;
+    world.slots.body_slot.kick_power = power_for_acceleration(0.55);
+    world.slots.body_slot.kick_direction = -PI / 2;
+    advance_objects({0, 0}, 0, 1);
+    EXPECT_NEAR(b.y, 0.05, 1e-9);
+    EXPECT_NEAR(b.vy, 0.05 * 0.94, 1e-9);
+    EXPECT_NEAR(b.vel, 0.05 * 0.94, 1e-9);
+
     // Carried by the fastest opponent, who can kick it now.
     reset_test_world();
     place_self(0, 0, 0, 0, 10);

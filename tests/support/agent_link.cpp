@@ -28,10 +28,13 @@ void close_agent_link(AgentLink &link)
 
 std::vector<std::string> sent_by_agent(const AgentLink &link, int quiet_ms)
 {
+    // Only the agent's: a datagram from another test's process to a port since reused is not.
     std::vector<std::string> out;
     std::string one;
-    while (peer_receive(link.server, one, quiet_ms))
-        out.push_back(one);
+    unsigned short from = 0;
+    while (peer_receive(link.server, one, quiet_ms, &from))
+        if (from == link.agent_port)
+            out.push_back(one);
     return out;
 }
 

@@ -17,7 +17,7 @@ struct AgentLink {
 AgentLink open_agent_link();
 void close_agent_link(AgentLink &link);
 
-// The datagrams the agent has sent so far, in order (each waits at most quiet_ms).
+// The datagrams the agent's socket has sent so far, in order (each waits at most quiet_ms).
 std::vector<std::string> sent_by_agent(const AgentLink &link, int quiet_ms = 50);
 
 // Test server parameters, a world as start-up leaves it, zero statistics, team name "Blue".

@@ -142,9 +142,14 @@ int kickin()
     const BallState &b = world.field.ball;
     KickinState &st = kickin_state;
     if (world.decision.redecide) {
-        st = KickinState{};
+        // A new choice starts afresh; a re-decision that keeps the kick-in running (the periodic
+        // one every ninth step, a ball seen again after a half turn) goes on with it: the
+        // look-around waits for sees and began anew each time, so the kick was not taken.
+        if (me.body_time - st.last_run > 1)
+            st = KickinState{};
         world.decision.redecide = 0;
     }
+    st.last_run = me.body_time;
     if (b.time == TIME_EMPTY) {
         search_ball();
         return 0;

@@ -15,6 +15,7 @@ struct KickinState {
     int kickin_ready = 0;
     int kickin_step = 0;  // 0..3
     int kickin_step_time = 0;
+    int last_run = 0;  // body_time of the last run
 };
 
 extern ScanState scan_state;

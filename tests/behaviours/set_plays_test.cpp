@@ -192,6 +192,42 @@ TEST_F(SetPlays, KickinWalksUpLooksAroundAndTaps)
     EXPECT_EQ(kickin_state.kickin_ready, 0);
 }
 
+// The re-decisions of a kick-in in progress (every ninth step at the latest) keep its
+// look-around; only a kick-in chosen anew after a pause starts it again.
+TEST_F(SetPlays, KickinLookAroundSurvivesReDecisionsWhileItRuns)
+{
+    place_ball(0.5, 0.0);
+    world.self.view_width = VIEW_WIDE;
+    world.decision.redecide = 1;
+    next_cycle(20, 20);
+    kickin();
+    EXPECT_EQ(kickin_state.kickin_step, 1);
+    next_cycle(21, 21);
+    kickin();
+    ASSERT_EQ(kickin_state.kickin_step, 2);
+    next_cycle(22, 21);
+    world.decision.redecide = 1;  // re-decided, "kickin" again
+    kickin();
+    EXPECT_EQ(world.decision.redecide, 0);
+    EXPECT_EQ(kickin_state.kickin_step, 2) << "the look-around goes on";
+    next_cycle(23, 23);
+    kickin();
+    next_cycle(24, 23);
+    kickin();
+    EXPECT_EQ(kickin_state.kickin_ready, 1);
+    next_cycle(25, 25);
+    world.decision.redecide = 1;
+    kickin();
+    EXPECT_EQ(body().type, CMD_KICK) << "the kick is taken";
+
+    // Chosen again after other behaviours ran: from the start.
+    kickin_state.kickin_step = 2;
+    next_cycle(30, 30);
+    world.decision.redecide = 1;
+    kickin();
+    EXPECT_EQ(kickin_state.kickin_step, 1);
+}
+
 TEST_F(SetPlays, KickinTapDirectionBySide)
 {
     // The tap rolls 0.15 * 100 * 0.027 / 0.06 = 6.75 m, 3.375 m of it forwards at 60 degrees.

@@ -184,6 +184,7 @@ struct Link {
     int key = -1;
     long key_ms = 0;
     std::map<int, int> body_per_cycle;  // key -> body commands
+    std::map<int, std::string> body_offsets;  // key -> when they came, in ms after its start
     std::map<int, int> sent_per_cycle;  // key -> datagrams of any command
     std::map<int, int> time_of_key;
     std::map<int, long> start_of_key;  // ms
@@ -232,8 +233,9 @@ public:
 
     // The largest excess of agent i's body commands in one cycle over what it may send there:
     // one, and one more for each safety period the cycle lasted without a sense_body. With the
-    // cycle's sense_body time; {0, -1} when it never sent too many.
-    std::pair<int, int> excess_body_commands(int i)
+    // cycle's sense_body time; {0, -1} when it never sent too many. `when` gets the arrival
+    // times of that cycle's body commands.
+    std::pair<int, int> excess_body_commands(int i, std::string *when = nullptr)
     {
         std::lock_guard<std::mutex> g(mutex_);
         Link &l = links_[i];
@@ -244,8 +246,12 @@ public:
             auto next = l.start_of_key.find(key + 1);
             long end = next == l.start_of_key.end() ? now_ms() : next->second;
             int allowed = 1 + static_cast<int>((end - l.start_of_key[key]) / (3 * step_ms_));
-            if (n - allowed > worst.first)
+            if (n - allowed > worst.first) {
                 worst = {n - allowed, l.time_of_key[key]};
+                if (when)
+                    *when = "ms" + l.body_offsets[key] + " of a cycle of " +
+                            std::to_string(end - l.start_of_key[key]) + " ms";
+            }
         }
         return worst;
     }
@@ -296,11 +302,17 @@ private:
                 if (k % 2 == 0) {
                     l.agent_addr = from;
                     l.agent_known = true;
-                    // The agent decides a fixed offset (over half a step) after a sense_body: a
-                    // command in the first quarter of a cycle is the previous cycle's, sent late
-                    // because the machine was busy.
-                    int key = l.key > 0 && now_ms() - l.key_ms < step_ms_ / 4 ? l.key - 1 : l.key;
-                    l.body_per_cycle[key] += body_commands(buf);
+                    // The agent decides a fixed offset (over half a step) after it has read a
+                    // sense_body: a command in the first half of a cycle comes from a decision
+                    // armed before, sent late because the machine was busy.
+                    long since = now_ms() - l.key_ms;
+                    int key = l.key > 0 && since < step_ms_ / 2 ? l.key - 1 : l.key;
+                    int body = body_commands(buf);
+                    l.body_per_cycle[key] += body;
+                    if (body > 0) {
+                        long at = key == l.key ? since : now_ms() - l.start_of_key[key];
+                        l.body_offsets[key] += " " + std::to_string(at);
+                    }
                     l.sent_per_cycle[key]++;
                     if (silence_)
                         ++l.sent_after_silence;

@@ -123,9 +123,10 @@ protected:
             const AgentRun &a = agents[i];
             EXPECT_EQ(a.status, 0) << what << " " << a.name << "\n" << a.err;
             EXPECT_NE(a.err.find("termination ok."), std::string::npos) << what << " " << a.name;
-            auto [excess, cycle] = relay->excess_body_commands(static_cast<int>(i));
+            std::string when;
+            auto [excess, cycle] = relay->excess_body_commands(static_cast<int>(i), &when);
             EXPECT_EQ(excess, 0) << what << " " << a.name << ": " << excess << " body commands too many in cycle "
-                                 << cycle;
+                                 << cycle << ", at " << when;
             // How much a player does depends on its behaviours (one that lost sight of the ball
             // may stand and wait); the faults must only not stop it.
             auto [relay_cycles, with_commands] = relay->cycles_with_commands(static_cast<int>(i));
@@ -199,8 +200,10 @@ TEST_F(NetworkFaults, VanishedServerLeavesThePlayerQuietUntilTerminated)
         EXPECT_NE(a.err.find("Time usage statistic"), std::string::npos) << a.err;
         // Decisions go on at the safety period's pace, not in a flood.
         EXPECT_GT(relay->sent_after_silence(static_cast<int>(i)), 0) << a.name;
-        auto [excess, cycle] = relay->excess_body_commands(static_cast<int>(i));
-        EXPECT_EQ(excess, 0) << a.name << ": " << excess << " body commands too many in cycle " << cycle;
+        std::string when;
+        auto [excess, cycle] = relay->excess_body_commands(static_cast<int>(i), &when);
+        EXPECT_EQ(excess, 0) << a.name << ": " << excess << " body commands too many in cycle " << cycle << ", at "
+                             << when;
         EXPECT_LT(relay->sent_after_silence(static_cast<int>(i)), WINDOW_MS / STEP_MS * 3) << a.name;
     }
 }

@@ -49,6 +49,7 @@ struct Truth {
 };
 
 std::vector<Sample> samples;
+int stopped_cycles;  // sense_bodies before the kick-off
 
 double number_after(const std::string &line, std::size_t from, const char *key)
 {
@@ -91,7 +92,6 @@ void script_commands(int time)
     CommandSlot &neck = world.slots.neck_slot;
     empty_slot(body);
     empty_slot(neck);
-    static int stopped_cycles = 0;
     if (world.field.play_mode == PM_BEFORE_KICK_OFF) {
         int k = stopped_cycles++;
         if (k == 2) {
@@ -215,6 +215,7 @@ TEST(WorldModelOnPitch, ScriptedWalkMatchesTheGroundTruth)
     IntakeHandlers saved_handlers = intake_handlers;
     intake_handlers.sense_body = sample_and_process;
     samples.clear();
+    stopped_cycles = 0;
     int idle = 0;
     while (!world.stop_flag && idle < 3)
         idle = receive_sensor_batch() ? 0 : idle + 1;

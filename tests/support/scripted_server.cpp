@@ -134,6 +134,10 @@ bool start_agent(AgentProcess &a, const std::vector<std::string> &args, const Ag
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        // A test started in the background of a script inherits an ignored SIGINT; the agent
+        // keeps what it inherits until it installs its own handlers.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || chdir(a.dir.c_str()) != 0)

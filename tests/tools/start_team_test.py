@@ -37,18 +37,20 @@ FAKE_AGENT = textwrap.dedent("""\
         sys.exit(255)
     if plan == "hang":
         time.sleep(60)
-    sys.stderr.write(f"Init info: team={{team}} unum=1 side=1 mode=0\\n")
-    sys.stderr.flush()
-    if plan == "crash":
-        time.sleep(0.3)
-        os.abort()
     if plan == "wait":
+        # before the connection is reported: the launcher may forward a signal at once
         def stop(sig, _):
             with open({log!r}, "a") as f:
                 f.write(json.dumps({{"name": name, "signal": sig}}) + "\\n")
             sys.exit(sig)
         signal.signal(signal.SIGTERM, stop)
         signal.signal(signal.SIGINT, stop)
+    sys.stderr.write(f"Init info: team={{team}} unum=1 side=1 mode=0\\n")
+    sys.stderr.flush()
+    if plan == "crash":
+        time.sleep(0.3)
+        os.abort()
+    if plan == "wait":
         time.sleep(30)
         sys.exit(99)
     time.sleep(0.2)
@@ -145,8 +147,9 @@ class StartTeam(unittest.TestCase):
             ({"Skua": "crash"}, [], 11, "Skua (line 3) ended abnormally: killed by SIGABRT"),
             ({"Gannet": "fail"}, [], 4, "Gannet (line 4) failed to start: ended before "
                                         "connecting (exit status 255)"),
-            ({"Petrel": "hang"}, ["--start-timeout", "0.5"], 2,
-             "Petrel (line 2) failed to start: no connection within 0.5 s"),
+            # the first line: the short timeout holds no other player to a busy machine's pace
+            ({"Albatross": "hang"}, ["--start-timeout", "0.5"], 1,
+             "Albatross (line 1, goalie) failed to start: no connection within 0.5 s"),
             ({"Gannet": "fail"}, ["--keep-going"], 11, "Gannet (line 4) failed to start"),
         ]
         for plan, extra, count, text in cases:

@@ -312,10 +312,9 @@ void choose_in_play()
     }
     BehaviourId b = field_choice(s);
     DecisionState &d = world.decision;
-    if (d.set_play_taker && (world.mate1_time == 0 || world.opp1_time == 0))
-        d.set_play_taker = 0;  // someone else has the ball at his feet
     // Having put the ball into play, the taker leaves it to the others rather than run to it
-    // and touch it again.
+    // and touch it again, until a see shows that another player touched it (object memory).
+    // Another player within reach has not touched it yet: kicking beside him was a fault.
     if (d.set_play_taker == TAKER_IN_PLAY && plays_the_ball(b))
         b = BH_OFFENSIVE_POS;
     set_behaviour(b);

@@ -22,6 +22,8 @@ constexpr double FELT_DISTANCE = 3.0;  // nearer objects are expected to be seen
 constexpr double HALF_VIEW_ANGLE[] = {0.3490658503988659, 0.7417649320975901, 1.5271630954950384};
 constexpr double MERGE_RADIUS_PER_CYCLE = 1.5;  // times player_speed_max
 constexpr int MERGE_CYCLES_MAX = 5;
+constexpr double TOUCH_SPEED_CHANGE = 0.3;            // beyond the kick and motion noise
+constexpr double TOUCH_SPEED_SLACK_PER_METRE = 0.02;  // the see's distance change is coarser far off
 constexpr double REPORT_RADIUS = 2.0;  // times player_speed_max
 
 struct PlayerList {
@@ -132,6 +134,24 @@ bool ball_velocity_from_positions(PolarVector prev, PolarVector cur, int t)
     return true;
 }
 
+// A ball seen moving otherwise than its remembered motion explains, away from where my own kick
+// or a collision with me could have pushed it, was touched by another player: whoever put it
+// into play from a set play may play it again (touching it before anyone else, after a dash,
+// is a free-kick fault). The measured change of a far ball is coarser, hence the slack.
+void note_touch_by_another(const BallState &before, const BallState &now, int t)
+{
+    const ServerParams &s = server_params;
+    if (world.decision.set_play_taker != TAKER_IN_PLAY || before.time < t - 2 || is_dir_err(before.vdir) ||
+        !now.vel_known)
+        return;
+    double near_me = s.kickable_margin + s.player_speed_max;
+    if (before.dist < near_me || now.dist < near_me)
+        return;
+    double change = std::hypot(now.vx - before.vx, now.vy - before.vy);
+    if (change > TOUCH_SPEED_CHANGE + TOUCH_SPEED_SLACK_PER_METRE * now.dist)
+        world.decision.set_play_taker = TAKER_NONE;
+}
+
 void fold_in_ball(const SeeObject &e, int t)
 {
     const ServerParams &s = server_params;
@@ -140,6 +160,7 @@ void fold_in_ball(const SeeObject &e, int t)
     BallState &b = f.ball;
 
     bool was_in_memory = b.time != TIME_EMPTY;
+    const BallState before = b;
     if (!was_in_memory && f.play_mode == PM_PLAY_ON)
         world.decision.redecide = 1;
     bool was_controllable = was_in_memory && ball_is_controllable();
@@ -179,6 +200,8 @@ void fold_in_ball(const SeeObject &e, int t)
         b.y = p.y;
         b.vx = v.x;
         b.vy = v.y;
+        if (was_in_memory && has_dist)
+            note_touch_by_another(before, b, t);
     }
     b.time = t;
     b.conf = world.self.is_goalie ? GOALIE_BALL_CONF : FIELD_BALL_CONF;

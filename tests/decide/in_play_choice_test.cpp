@@ -218,8 +218,9 @@ TEST(InPlayChoice, LeavingTheFieldIsThisCyclesNews)
     EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL);
 }
 
-// Whoever put the ball into play from a set play leaves it to the others until another player
-// has it at his feet, or a new stoppage begins: touching it again after a dash is a fault.
+// Whoever put the ball into play from a set play leaves it to the others until a see shows that
+// another player touched it, or a new stoppage begins: touching it again after a dash is a fault,
+// also when another player stands at the ball without having touched it.
 TEST(InPlayChoice, SetPlayTakerLeavesTheBallToOthers)
 {
     struct Case {
@@ -232,8 +233,8 @@ TEST(InPlayChoice, SetPlayTakerLeavesTheBallToOthers)
         {"at my feet", {.ball = {0.5, 0}, .situation = BS_CONTROL}, BH_OFFENSIVE_POS, 1},
         {"far and tired", {.ball = {20, 0}, .situation = BS_FAR, .stamina = 1000}, BH_OFFENSIVE_POS, 1},
         {"covering", {.role = ROLE_S, .situation = BS_OPPONENT_AND_TWO_TEAMMATES}, BH_COVER_ZONE, 1},
-        {"a teammate has it", {.situation = BS_TEAMMATE_NEAREST, .mate1 = {5.5, 0, 0}}, BH_OFFENSIVE_POS, 0},
-        {"an opponent has it", {.ball = {-5, 0}, .situation = BS_ME_AND_OPPONENT, .my_time = 1, .opp1 = {-5.5, 0, 0}}, BH_INTERCEPT_BALL, 0},
+        {"a teammate at the ball", {.situation = BS_TEAMMATE_NEAREST, .mate1 = {5.5, 0, 0}}, BH_OFFENSIVE_POS, 1},
+        {"an opponent at the ball", {.ball = {-5, 0}, .situation = BS_ME_AND_OPPONENT, .my_time = 1, .opp1 = {-5.5, 0, 0}}, BH_OFFENSIVE_POS, 1},
     };
     for (const Case &c : cases) {
         build_choice_scene(c.scene);
@@ -247,6 +248,10 @@ TEST(InPlayChoice, SetPlayTakerLeavesTheBallToOthers)
     world.field.play_mode = PM_KICK_IN_R;
     dispatch_play_mode();
     EXPECT_EQ(world.decision.set_play_taker, 0) << "a new stoppage";
+    build_choice_scene({.ball = {-5, 0}, .situation = BS_ME_AND_OPPONENT, .my_time = 1, .opp1 = {-5.5, 0, 0}});
+    world.decision.set_play_taker = 0;  // the opponent touched it (object memory)
+    choose_in_play();
+    EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL) << "touched by another";
     world.decision.set_play_taker = 0;
     world.field.play_mode = PM_PLAY_ON;
     dispatch_play_mode();

@@ -112,6 +112,52 @@ TEST(ObjectMemory, BallVelocityFromChanges)
     }
 }
 
+// A see of a ball whose motion changed beyond what the memory expected, away from my feet, tells
+// that another player touched it: a set play's taker is free again. Near me the change may be my
+// own doing, and a far ball's measured change is coarse.
+TEST(ObjectMemory, TouchByAnotherFreesTheSetPlayTaker)
+{
+    struct Case {
+        const char *what;
+        double x, vx_before;   // the ball ahead of me on the x axis, remembered rolling along it
+        double dist_change;    // seen this cycle: its speed away from me
+        int still_taker;
+    };
+    const Case cases[] = {
+        {"rolling on as remembered", 6, 0.5, 0.5, 1},
+        {"stopped by someone", 6, 0.5, 0.0, 0},
+        {"kicked back by someone", 6, 0.5, -1.2, 0},
+        {"a small change, noise", 6, 0.5, 0.3, 1},
+        {"changed beside me: maybe my own push", 1.5, 0.5, -1.0, 1},
+        {"far, within the coarse measure", 30, 0.5, 0.0, 1},
+        {"far, beyond it", 30, 0.5, -1.0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_test_world();
+        place_self(0, 0, 0, 0, 10);
+        place_ball(c.x, 0, c.vx_before, 0);
+        world.field.just_reset = 0;
+        world.decision.set_play_taker = TAKER_IN_PLAY;
+        SeeObject e = entry(OBJ_BALL, c.x, 0);
+        e.distance_change = c.dist_change;
+        e.direction_change = 0;
+        fold_in_see_object(e, 11);
+        EXPECT_EQ(world.decision.set_play_taker, c.still_taker ? TAKER_IN_PLAY : TAKER_NONE);
+    }
+    // Only the taker of a set play put into play is freed; a tapped goal kick keeps its mark.
+    reset_test_world();
+    place_self(0, 0, 0, 0, 10);
+    place_ball(6, 0, 0.5, 0);
+    world.field.just_reset = 0;
+    world.decision.set_play_taker = TAKER_GOAL_KICK;
+    SeeObject e = entry(OBJ_BALL, 6, 0);
+    e.distance_change = -1.0;
+    e.direction_change = 0;
+    fold_in_see_object(e, 11);
+    EXPECT_EQ(world.decision.set_play_taker, TAKER_GOAL_KICK);
+}
+
 TEST(ObjectMemory, RedecideWhenTheBallAppearsOrComesWithinReach)
 {
     struct Case {

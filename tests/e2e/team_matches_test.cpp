@@ -176,15 +176,17 @@ TEST(TeamMatches, AgainstStatuesScoresRepeatedly)
 
 // Our team against itself under another name, at least a full half: both sides get into the
 // other's penalty area, and all 22 players and pitch end normally at the time_over. Two equal
-// teams may hold each other in midfield for a whole half: play goes on until both sides have
-// got there, for at most two halves' time, and the trainer then ends the match.
+// teams may hold each other in midfield for a whole half: play goes on into the second half
+// until both sides have got there, and the trainer then ends the match. Two real halves, not one
+// long one: the server restores stamina only at a half's kick-off, and its recovery capacity
+// lasts about one half, so in a double-length half the players run dry.
 TEST(TeamMatches, AgainstItselfPlaysAFullHalf)
 {
     constexpr int CYCLES = 3000, LAST_CYCLE = 2 * CYCLES;
     TeamFile team = read_team_file();
     Match m;
     unsigned short coach_port = free_udp_port();
-    ASSERT_TRUE(m.start({"--halves", "1", "--half-cycles", std::to_string(LAST_CYCLE), "--coach-port",
+    ASSERT_TRUE(m.start({"--halves", "2", "--half-cycles", std::to_string(CYCLES), "--coach-port",
                          std::to_string(coach_port)},
                         team, "Seagulls"));
     // The second team once the first has its places, so that the first plays from the left.

@@ -25,6 +25,7 @@
 #include "net/client_commands.h"
 #include "net/play_modes.h"
 #include "net/udp_transport.h"
+#include "pitch_match.h"
 #include "sensoric/sensor_intake.h"
 #include "world/body_model.h"
 #include "world/geometry.h"
@@ -140,31 +141,6 @@ void sample_and_process(const SenseBodyInfo &sense)
                            b.time == me.body_time && b.dist < 999, b.x, b.y});
     process_sense_body(sense);
     script_commands(sense.time);
-}
-
-unsigned short free_udp_port()
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-bool port_taken(unsigned short port)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(port);
-    bool taken = bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0;
-    close(fd);
-    return taken;
 }
 
 pid_t start_pitch(unsigned short port, const std::string &truth)

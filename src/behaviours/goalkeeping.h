@@ -1,17 +1,25 @@
 // The goalkeeper: "goalie base position", "goalie after catch ball", "goalie one by one",
-// "goalie see ball", and its ball handling.
+// "goalie see ball", and its ball handling: behaviours on the alarm road, below the decision
+// step and above the skills. Points in field coordinates.
 #pragma once
 
 #include "geometry/vector2.h"
 
+// The behaviours: each places this cycle's commands; the decision step ignores what they return.
+// "goalie after catch ball" runs its phases in after_catch_state.
 int goalie_base_position();
 int goalie_after_catch_ball();
 int goalie_one_by_one();
 int goalie_see_ball();
+// On the bisector of the goal as seen from the threat (the ball, or where the faster side meets
+// it), the point nearest me; the ball's position when the bisector gives none.
 Vector2 guard_point();
+// A catch inside the own penalty area when one may be placed, else a kick out when the ball is
+// kickable, else a walk to where I meet it.
 void goalie_ball_action();
 
-// Where "goalie base position" stands against a threat at a field point.
+// Where "goalie base position" stands against a threat at a field point: on the line from the
+// threat into the goal, about the formation's depth out, within the goal's width.
 Vector2 goalie_base_point(Vector2 threat);
 
 enum AfterCatchPhase : int {

@@ -1,5 +1,5 @@
 // Set plays and watching: "see ball", "play stopping", "observing", "observing_2",
-// "init_position", "kickin".
+// "init_position", "kickin": behaviours on the alarm road.
 #pragma once
 
 // "observing_2": one look to each side of the ball, each while the see time advances by two.
@@ -21,6 +21,8 @@ struct KickinState {
 extern ScanState scan_state;
 extern KickinState kickin_state;
 
+// The behaviours: each places this cycle's commands; the decision step ignores what they return.
+// "see ball" turns to where the ball will be; "init_position" moves to the kick-off place.
 int see_ball();
 int play_stopping();
 int observing();

@@ -1,4 +1,5 @@
-// The 28 named behaviours: identity to action, name and describe function.
+// The 28 named behaviours: identity to action, name and describe function. The decision step
+// runs the current behaviour through it on the alarm road.
 #pragma once
 
 #include "world/behaviour_id.h"

@@ -1,8 +1,10 @@
-// The behaviour choice in play_on, by ball situation and role.
+// The behaviour choice in play_on, by ball situation and role, on the alarm road below the
+// play-mode dispatch.
 #pragma once
 
 #include "world/behaviour_id.h"
 
+// Sets the current behaviour (goalie or field player); a set-play taker is kept off the ball.
 void choose_in_play();
 
 // What the evaluators say when I can kick the ball; each 0 when the option is worthless.

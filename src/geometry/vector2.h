@@ -1,4 +1,6 @@
-// Plain value types of positions and directions, shared by every room.
+// Plain value types of positions and directions, shared by every room and both roads.
+// The operations on them (normalize_angle, polar_add, rel_to_abs, ...) are in world/geometry.h:
+// they read the own pose and flag bad input in the world, so they live above this bottom room.
 #pragma once
 
 #include <numbers>
@@ -20,6 +22,7 @@ struct PolarVector {
     double dir;
 };
 
+// Degrees <-> radians; the server speaks degrees, the code inside radians.
 constexpr double deg_to_rad(double d) { return d * PI / 180.0; }
 constexpr double rad_to_deg(double r) { return r * 180.0 / PI; }
 

@@ -1,4 +1,4 @@
-// Line reading shared by the two configuration files.
+// Line reading shared by the two configuration files, at start-up.
 #pragma once
 
 #include <cstddef>

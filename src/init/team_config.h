@@ -1,4 +1,5 @@
-// The team file: server host, team name, this player's line and its five formations.
+// The team file: server host, team name, this player's line and its five formations, read at
+// start-up; the behaviours on the alarm road read the formation in force.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
-// Counters and timings kept over the whole run for the exit report.
+// Counters and timings kept over the whole run for the exit report: the sender on the alarm road
+// counts commands, the receive road counts clock faults, and both time their steps.
 #pragma once
 
 #include <array>
@@ -45,8 +46,10 @@ struct RunStatistics {
 
 extern RunStatistics run_stats;
 
+// One measurement from start to stop, in microseconds by the wall clock; a measurement that
+// crosses a second boundary is dropped.
 void timing_start(TimingStats &t);
 void timing_stop(TimingStats &t);
-void timing_clear(TimingStats &t);
+void timing_clear(TimingStats &t);  // zeroes the record
 // Folds one measurement of d microseconds in (the arithmetic of timing_stop).
 void timing_fold(TimingStats &t, double d);

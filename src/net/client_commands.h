@@ -1,4 +1,5 @@
-// Every command text the agent sends, and the init/reconnect handshake.
+// Every command text the agent sends, at the end of the alarm road, and the init/reconnect
+// handshake of the start-up.
 #pragma once
 
 #include "net/udp_transport.h"
@@ -12,7 +13,7 @@ struct InitReply {
     int play_mode;
 };
 
-// Angles in degrees, as printed.
+// Angles in degrees, as printed. 1 sent, 0 not (a text that does not fit is never sent cut).
 int send_move(Connection &conn, double x, double y);
 int send_turn(Connection &conn, double moment);
 int send_turn_neck(Connection &conn, double angle);
@@ -22,5 +23,6 @@ int send_catch(Connection &conn, double direction);
 int send_say(Connection &conn, const char *text);
 int send_change_view(Connection &conn, int width, int quality);
 
+// The handshake, up to three tries; side 0 and play_mode PM_ERROR when no fitting reply came.
 InitReply send_init(Connection &conn, const char *team_name, double version, int goalie);
 InitReply send_reconnect(Connection &conn, const char *team_name, int unum);

@@ -1,4 +1,5 @@
-// The field's flags: names as the see message gives them and coordinates for the left team.
+// The field's flags: names as the see message gives them and coordinates for the left team; the
+// parser keys them, the self-localisation on the receive road places them.
 #pragma once
 
 #include <array>

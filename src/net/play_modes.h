@@ -1,4 +1,5 @@
-// The referee's play modes and their texts.
+// The referee's play modes and their texts: read from the referee on the receive road, dispatched
+// on by the decision step on the alarm road.
 #pragma once
 
 #include <string_view>

@@ -1,4 +1,5 @@
-// One server message as plain numbers: see, hear or sense_body.
+// One server message as plain numbers: see, hear or sense_body, as the parser hands it to the
+// world on the receive road. Directions in degrees, as sent.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
-// Placing a view change or a say text in its slot for this cycle.
+// Placing a view change or a say text in its slot for this cycle, for the skills, behaviours and
+// says on the alarm road.
 #pragma once
 
 int request_change_view(int width, int quality);  // 1 placed, 0 refused

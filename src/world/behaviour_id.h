@@ -1,4 +1,5 @@
-// Identity of the 28 named behaviours, in table order; only decide/ maps one to its action.
+// Identity of the 28 named behaviours, in table order; only decide/ maps one to its action. The
+// current one is world.decision.current_behaviour, which both roads may set.
 #pragma once
 
 enum BehaviourId : int {

@@ -1,4 +1,6 @@
-// One pending command per kind per cycle: body, neck, view and voice.
+// One pending command per kind per cycle: body, neck, view and voice. Near the end of the alarm
+// road: the decision alarm empties them, the skills place commands, agent/ sends them. The sent
+// body command stays for the next sense_body, which checks it ran and predicts its effect.
 #pragma once
 
 #include "geometry/vector2.h"

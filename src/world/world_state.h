@@ -1,4 +1,5 @@
-// Everything the agent knows, in one static record shared by the receive and the alarm roads.
+// Everything the agent knows, in one static record shared by the receive and the alarm roads:
+// the receive road writes it, the alarm road reads it and writes the command slots and decision.
 #pragma once
 
 #include <array>
@@ -258,6 +259,7 @@ extern WorldState world;
 // The formation line in force: the current one, else the neutral slot, else an empty line.
 Formation &own_formation();
 
+// The own body direction is known (not DIR_ERR).
 inline bool body_dir_known() { return !is_dir_err(world.self.body_dir); }
 
 // Emptying zeroes a record and marks it not in memory.

@@ -1,5 +1,7 @@
 #include "agent/command_sending.h"
 
+#include <array>
+
 #include "geometry/vector2.h"
 #include "log/run_statistics.h"
 #include "net/client_commands.h"
@@ -47,6 +49,29 @@ int send_by_type(CommandSlot &slot, int &counter)
     }
 }
 
+// A command added to the gathered datagram is counted once the datagram is out; its slot may
+// be emptied meanwhile.
+struct GatheredCommand {
+    CommandSlot *slot;
+    int type;
+    int counter;
+};
+
+std::array<GatheredCommand, 4> gathered;
+std::size_t gathered_count;
+int gathering;
+
+void count_sent(CommandSlot &slot, int type, int counter)
+{
+    if (counter >= 0)
+        run_stats.sent[counter]++;
+    slot.sent_time = world.self.body_time;
+    if (type != CMD_NONE)
+        run_stats.all_sends++;
+    if (&slot == &world.slots.body_slot && type == CMD_KICK)
+        world.decision.kicked_since_referee = 1;
+}
+
 }  // namespace
 
 int send_slot(CommandSlot &slot)
@@ -56,12 +81,32 @@ int send_slot(CommandSlot &slot)
         run_stats.faults++;
         return 0;
     }
-    if (counter >= 0)
-        run_stats.sent[counter]++;
-    slot.sent_time = world.self.body_time;
-    if (slot.type != CMD_NONE)
-        run_stats.all_sends++;
+    if (gathering && gathered_count < gathered.size())
+        gathered[gathered_count++] = {&slot, slot.type, counter};
+    else
+        count_sent(slot, slot.type, counter);
     return 1;
+}
+
+void begin_commands()
+{
+    begin_datagram();
+    gathering = 1;
+    gathered_count = 0;
+}
+
+int send_commands()
+{
+    gathering = 0;
+    int ok = end_datagram(connection);
+    for (std::size_t i = 0; i < gathered_count; ++i) {
+        if (ok)
+            count_sent(*gathered[i].slot, gathered[i].type, gathered[i].counter);
+        else
+            run_stats.faults++;
+    }
+    gathered_count = 0;
+    return ok;
 }
 
 int send_body_and_neck()
@@ -70,10 +115,7 @@ int send_body_and_neck()
     int sent = 0;
     if (s.body_slot.type != CMD_NONE) {
         s.body_slot.sent_time = world.self.body_time;
-        int ok = send_slot(s.body_slot);
-        if (ok && s.body_slot.type == CMD_KICK)
-            world.decision.kicked_since_referee = 1;
-        sent |= ok;
+        sent |= send_slot(s.body_slot);
     }
     if (s.neck_slot.type != CMD_NONE) {
         s.neck_slot.sent_time = world.self.body_time;

@@ -1,5 +1,6 @@
 #include "agent/cycle_timer.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,12 +11,19 @@
 #include "init/server_params.h"
 #include "log/log_stream.h"
 #include "log/run_statistics.h"
+#include "net/udp_transport.h"
 #include "world/world_state.h"
 
 int decision_enabled;
-int signals_blocked;
+volatile sig_atomic_t signals_blocked;
+int hold_signals_in_kernel;
 
 namespace {
+
+// Signals that came while the flag blocked them, for the unblocking to deliver.
+volatile sig_atomic_t alarm_held;
+volatile sig_atomic_t stop_held;  // the signal's number
+int kernel_blocked;               // Block_sig used the process's signal mask
 
 sigset_t cycle_signals()
 {
@@ -42,18 +50,46 @@ int finish_cycle()
     return safety_period_us();
 }
 
+// A signal held by the flag goes to its handler now, as the kernel delivers a held one: raised
+// under the process's mask and delivered at the unmasking, as one with any the timer raises
+// meanwhile.
+void deliver_held()
+{
+    if (!alarm_held && !stop_held)
+        return;
+    sigset_t set = cycle_signals(), old;
+    sigprocmask(SIG_BLOCK, &set, &old);
+    if (stop_held) {
+        int signo = stop_held;
+        stop_held = 0;
+        raise(signo);
+    }
+    if (alarm_held) {
+        alarm_held = 0;
+        raise(SIGALRM);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 }  // namespace
 
+// While the player runs, blocking is a flag: a handler that finds it set holds its signal, and
+// Unblock_sig delivers it. That costs no system call; only start-up, before the handlers are
+// installed, blocks in the process's signal mask.
 int Block_sig()
 {
     if (signals_blocked)
         return 1;
-    sigset_t set = cycle_signals();
-    if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
-        report_error("agent", __LINE__, "Block_sig : cannot blocked.");
-        return 0;
+    if (hold_signals_in_kernel) {
+        sigset_t set = cycle_signals();
+        if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
+            report_error("agent", __LINE__, "Block_sig : cannot blocked.");
+            return 0;
+        }
+        kernel_blocked = 1;
     }
     signals_blocked = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     return 1;
 }
 
@@ -61,17 +97,18 @@ int Unblock_sig()
 {
     if (!signals_blocked)
         return 1;
-    sigset_t set = cycle_signals();
-    if (sigprocmask(SIG_UNBLOCK, &set, nullptr) != 0) {
-        report_error("agent", __LINE__, "Unblock_sig : cannot unblocked.");
-        return 0;
-    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     signals_blocked = 0;
-    sigset_t pending;
-    if (sigpending(&pending) != 0) {
-        report_error("agent", __LINE__, "Unblock_sig : cannot pending.");
-        return 0;
+    if (kernel_blocked) {
+        sigset_t set = cycle_signals();
+        if (sigprocmask(SIG_UNBLOCK, &set, nullptr) != 0) {
+            report_error("agent", __LINE__, "Unblock_sig : cannot unblocked.");
+            signals_blocked = 1;
+            return 0;
+        }
+        kernel_blocked = 0;
     }
+    deliver_held();
     return 1;
 }
 
@@ -80,8 +117,6 @@ int decision_delay_us()
     return static_cast<int>(0.5 * server_params.simulator_step) +
            static_cast<int>(1.5 * server_params.recv_step);
 }
-
-int view_delay_us() { return static_cast<int>(0.5 * server_params.recv_step); }
 
 int safety_period_us() { return 3 * server_params.simulator_step; }
 
@@ -149,31 +184,21 @@ int rearm_after_sense_body()
     return 1;
 }
 
-int send_follow_up()
-{
-    CommandSlots &s = world.slots;
-    send_and_empty(s.view_slot);
-    send_and_empty(s.say_slot);
-    return finish_cycle();
-}
-
 int send_decided_commands()
 {
-    // Without a body or neck command there is nothing to wait for: view and say go at once.
-    if (!send_body_and_neck())
-        return send_follow_up();
+    // One datagram: body, neck and the view change, then the say, which the server reads up to
+    // the datagram's last ')' and so must come last.
     CommandSlots &s = world.slots;
+    begin_commands();
+    send_body_and_neck();
+    send_and_empty(s.view_slot);
     send_and_empty(s.say_slot);
-    // A view change follows the body command in its own alarm, a moment later.
-    if (s.view_slot.type != CMD_NONE)
-        return view_delay_us();
+    send_commands();
     return finish_cycle();
 }
 
 int alarm_step()
 {
-    if (!decision_enabled)
-        return send_follow_up();
     decision_enabled = 0;
     CommandSlots &s = world.slots;
     s.body_slot.type = CMD_NONE;
@@ -188,13 +213,26 @@ int alarm_step()
 
 void on_alarm(int)
 {
+    if (signals_blocked) {
+        alarm_held = 1;
+        return;
+    }
+    alarm_held = 0;  // a held alarm and this one are one, as in the kernel
     int saved_errno = errno;
-    Set_timer(alarm_step());
+    int next_us = alarm_step();
+    // The timer reloaded its repeat period when it fired; arming the same period again would
+    // change nothing.
+    if (next_us != safety_period_us())
+        Set_timer(next_us);
     errno = saved_errno;
 }
 
 void on_terminate(int signo)
 {
+    if (signals_blocked && !kernel_blocked) {
+        stop_held = signo;
+        return;
+    }
     // No alarm and no second termination may run into the exit report.
     sigset_t set = cycle_signals();
     sigprocmask(SIG_BLOCK, &set, nullptr);

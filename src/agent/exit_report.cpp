@@ -2,14 +2,19 @@
 
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
-
+#include "log/diagnostics.h"
 #include "log/log_stream.h"
 #include "log/run_statistics.h"
 #include "net/udp_transport.h"
 #include "world/world_state.h"
 
 namespace {
+
+// How long the whole report may wait for room on standard error: a reader that is merely slow
+// gets it, one that stopped reading does not keep the process from ending.
+constexpr long REPORT_PATIENCE_MS = 1000;
+
+long report_deadline_ms;
 
 // The report also runs from the termination handler: each line is formatted on the stack and
 // written with write(2), never through stdio.
@@ -22,8 +27,7 @@ void report_line(const char *format, Args... args)
         return;
     if (n >= static_cast<int>(sizeof buf))
         n = sizeof buf - 1;
-    ssize_t r = write(STDERR_FILENO, buf, static_cast<size_t>(n));
-    (void)r;
+    diagnostic_write_until(2, buf, static_cast<std::size_t>(n), report_deadline_ms);
 }
 
 void report_counters(const char *label, const CommandCounters &c)
@@ -39,10 +43,33 @@ void report_timing(const char *label, const TimingStats &t)
                 t.max * 0.001, std::sqrt(t.dev) * 0.001);
 }
 
+// What the limits of the diagnostics did, only when there was something to limit.
+void report_diagnostics()
+{
+    const Diagnostics &d = diagnostics;
+    unsigned left_out = 0;
+    for (const DiagnosticKindCount &k : d.kinds)
+        left_out += k.left_out;
+    const auto &k = d.kinds;
+    if (k[DIAG_SEE_REJECTED].count || k[DIAG_SENSE_BODY_REJECTED].count || k[DIAG_RECEIVE_WARNING].count ||
+        d.other_messages || d.dropped_lines)
+        report_line("Dropped messages: see = %u, sense_body = %u, other = %u, receive errors = %u; "
+                    "report lines left out = %u, lost = %u.\n",
+                    k[DIAG_SEE_REJECTED].count, k[DIAG_SENSE_BODY_REJECTED].count, d.other_messages,
+                    k[DIAG_RECEIVE_WARNING].count, left_out, d.dropped_lines);
+}
+
 }  // namespace
+
+void report_server_gone(int silence_ms)
+{
+    report_deadline_ms = monotonic_ms() + REPORT_PATIENCE_MS;
+    report_line("Server gone: no message for %d ms.\n", silence_ms);
+}
 
 int print_run_statistics()
 {
+    report_deadline_ms = monotonic_ms() + REPORT_PATIENCE_MS;
     close_connection(connection);
     const SelfState &me = world.self;
     const RunStatistics &r = run_stats;
@@ -59,6 +86,7 @@ int print_run_statistics()
     report_line("Time usage statistic: min / avg / max / dev in ms.\n");
     report_timing("Decide:", r.decide);
     report_timing("See   :", r.see);
+    report_diagnostics();
     close_log();
     return 0;
 }

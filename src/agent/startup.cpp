@@ -8,6 +8,7 @@
 #include "init/command_line.h"
 #include "init/server_params.h"
 #include "init/team_config.h"
+#include "log/diagnostics.h"
 #include "log/log_stream.h"
 #include "log/run_statistics.h"
 #include "net/client_commands.h"
@@ -28,6 +29,7 @@ void clear_record(T &record)
 
 void clear_agent_state()
 {
+    reset_diagnostics();
     clear_record(world);
     clear_record(run_stats);
     clear_record(server_params);
@@ -118,7 +120,9 @@ int run_agent(int argc, char **argv)
     decision_enabled = 1;
     world.catch_ban_left = 0;
     signals_blocked = 0;
+    hold_signals_in_kernel = 1;  // no handler is there yet to hold a signal itself
     Block_sig();
+    init_diagnostics();
     clear_agent_state();
 
     if (init_config(argc, argv) != 0)
@@ -138,14 +142,18 @@ int run_agent(int argc, char **argv)
         print_run_statistics();
         return -1;
     }
+    hold_signals_in_kernel = 0;
     Unblock_sig();
 
+    server_gone = 0;
     while (!world.stop_flag)
         receive_sensor_batch();
 
     // No alarm may send on the socket the report closes, and no signal may repeat the report.
     Block_sig();
+    if (server_gone)
+        report_server_gone(server_gone);
     if (print_run_statistics() != 0)
         return fail(__LINE__, "Agent: unable normal quit.");
-    return 0;
+    return server_gone ? SERVER_GONE_STATUS : 0;
 }

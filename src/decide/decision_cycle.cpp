@@ -5,6 +5,7 @@
 #include "comm/pass_announcements.h"
 #include "comm/teammate_info.h"
 #include "decide/ball_situation.h"
+#include "decide/behaviour_labels.h"
 #include "decide/behaviour_table.h"
 #include "decide/in_play_choice.h"
 #include "decide/view_neck_control.h"
@@ -134,6 +135,7 @@ int decide_step()
     } else {
         control_view();
         entry->action();
+        record_behaviour_label(entry->id);
         control_neck();
     }
 

@@ -6,6 +6,7 @@
 
 #include "init/server_params.h"
 #include "init/team_config.h"
+#include "log/label_file.h"
 
 CommandLine command_line;
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::size_t MAX_NAME = 16;
 constexpr std::size_t MAX_HOST = 32;
+constexpr std::size_t MAX_LABEL_PATH = 255;
 
 void print_usage()
 {
@@ -68,6 +70,15 @@ int init_config(int argc, char **argv)
             cl.unum = static_cast<int>(unum);
             cl.reconnect = 1;
         }
+        if (std::strcmp(argv[i], "-l") == 0) {
+            if (++i >= argc) {
+                print_usage();
+                return 5;  // the file is missing
+            }
+            if (std::strlen(argv[i]) > MAX_LABEL_PATH || argv[i][0] == '\0')
+                return 5;
+            std::strcpy(cl.label_path, argv[i]);
+        }
     }
     if (argc > 1 && !cl.name_given)
         return 2;
@@ -76,5 +87,7 @@ int init_config(int argc, char **argv)
         return 10;
     if (load_team_config() != 0)
         return 11;
+    if (cl.label_path[0] && label_file_open(cl.label_path) != 0)
+        return 12;
     return 0;
 }

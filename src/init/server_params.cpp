@@ -73,6 +73,8 @@ const ServerParamEntry param_table[] = {
     {"recv_step", &s.recv_step, PARAM_INT},
     {"say_msg_size", &s.say_msg_size, PARAM_INT},
     {"use_offside", &s.use_offside, PARAM_ON_OFF},
+    {"server_silence", &s.server_silence, PARAM_INT},
+    {"server_silence_before_kick_off", &s.server_silence_before_kick_off, PARAM_INT},
     {"", nullptr, PARAM_INT},
 };
 
@@ -118,6 +120,8 @@ void set_defaults()
     s.send_step = 150;
     s.recv_step = 10;
     s.say_msg_size = 512;
+    s.server_silence = 5000;
+    s.server_silence_before_kick_off = 60000;
 }
 
 int step_in_us(int ms)

@@ -1,4 +1,4 @@
-// The simulator's physical parameters, read from server.conf.
+// The simulator's physical parameters, read from server.conf at start-up; both roads read them.
 #pragma once
 
 #include <array>
@@ -58,6 +58,10 @@ struct ServerParams {
     int recv_step;
     int say_msg_size;
     int use_offside;
+    // The player's own patience, not the simulator's: how long (ms) the server may say
+    // nothing before the player takes it as gone, in play and while waiting before kick-off.
+    int server_silence;
+    int server_silence_before_kick_off;
 };
 
 enum ParamType : int {

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+
+#include "log/diagnostics.h"
 
 namespace {
 
@@ -74,6 +75,5 @@ void report_error(const char *unit, int line, const char *message)
         return;
     if (n >= static_cast<int>(sizeof buf))
         n = sizeof buf - 1;
-    ssize_t r = write(STDERR_FILENO, buf, static_cast<size_t>(n));
-    (void)r;
+    diagnostic_write(2, buf, static_cast<std::size_t>(n));
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "log/diagnostics.h"
 #include "net/landmarks.h"
 
 namespace {
@@ -146,10 +147,24 @@ bool classify(char *names, SeeObject &obj, const char *quoted_team)
     }
 }
 
-void miss_object()
+void miss_object() { report_bad_input(DIAG_SEE_REJECTED, 1, "scan_visual_info: miss obj\n"); }
+
+// "Illegal sense_body info:(name rest" with name and rest cut to DIAG_ECHO_MAX characters in
+// all: a flood of long elements must not become a flood of bytes.
+void illegal_sense_body(const char *name, const char *rest)
 {
-    std::fputs("scan_visual_info: miss obj\n", stdout);
-    std::fflush(stdout);
+    char line[32 + 2 * DIAG_ECHO_MAX];
+    int name_len = static_cast<int>(std::strlen(name));
+    int rest_len = static_cast<int>(std::strlen(rest));
+    constexpr int echo = static_cast<int>(DIAG_ECHO_MAX);
+    bool cut = name_len + rest_len > echo;
+    if (name_len > echo)
+        name_len = echo;
+    if (rest_len > echo - name_len)
+        rest_len = echo - name_len;
+    std::snprintf(line, sizeof line, "Illegal sense_body info:(%.*s %.*s%s\n", name_len, name, rest_len, rest,
+                  cut ? "..." : "");
+    report_bad_input(DIAG_SENSE_BODY_REJECTED, 1, line);
 }
 
 }  // namespace
@@ -179,14 +194,16 @@ char *next_element(char *pos)
 int parse_message(char *text, SensorRecord &record, const char *team_name)
 {
     char first[32];
-    if (std::sscanf(text, "(%31s ", first) != 1)
+    if (std::sscanf(text, "(%31s ", first) != 1) {
+        count_other_message();
         return 0;
+    }
     if (std::strcmp(first, "see") == 0) {
         record.kind = SENSOR_SEE;
         char quoted[MAX_QUOTED_TEAM + 3];
         if (std::strlen(team_name) > MAX_QUOTED_TEAM) {
-            std::fputs("FATAL ERROR: PARSER: teamname too long.\n", stdout);
-            std::fflush(stdout);
+            static const char fatal[] = "FATAL ERROR: PARSER: teamname too long.\n";
+            diagnostic_write_until(1, fatal, sizeof fatal - 1, monotonic_ms() + 1000);
             std::exit(-1);
         }
         std::snprintf(quoted, sizeof quoted, "\"%s\"", team_name);
@@ -204,6 +221,7 @@ int parse_message(char *text, SensorRecord &record, const char *team_name)
         record.kind = SENSOR_SENSE_BODY;
         return parse_sense_body(text, record.sense_body);
     }
+    count_other_message();
     return 0;
 }
 
@@ -321,8 +339,7 @@ int parse_sense_body(char *text, SenseBodyInfo &body)
             }
         }
         if (!known) {
-            std::printf("Illegal sense_body info:(%s %s\n", name, rest);
-            std::fflush(stdout);
+            illegal_sense_body(name, rest);
             return 0;
         }
     }

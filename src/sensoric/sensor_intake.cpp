@@ -1,6 +1,7 @@
 #include "sensoric/sensor_intake.h"
 
 #include "agent/cycle_timer.h"
+#include "init/server_params.h"
 #include "init/team_config.h"
 #include "log/log_stream.h"
 #include "log/run_statistics.h"
@@ -12,11 +13,10 @@
 #include "world/world_state.h"
 
 SensorSlots sensor_slots;
+int server_gone;
 IntakeHandlers intake_handlers = {process_see, process_sense_body};
 
 namespace {
-
-char receive_buffer[RECEIVE_BUFFER_SIZE + 1];
 
 SensorRecord &current_record() { return sensor_slots.records[sensor_slots.current]; }
 
@@ -34,16 +34,41 @@ void take_sense_body(const SenseBodyInfo &body)
 }
 
 // One datagram parsed into the current slot; 0 when nothing came or the parser rejected it.
+// The datagrams come from the batch of the last read; only when it is used up does the loop
+// wait on the socket. A silence longer than the server's patience raises server_gone and the
+// stop flag.
 int receive_into_current_slot()
 {
-    receive_buffer[0] = '\0';
     Unblock_sig();
-    if (!receive_message(connection, receive_buffer, RECEIVE_BUFFER_SIZE))
+    char *text = nullptr;
+    int got = take_message(connection, received, &text);
+    if (got < 0) {
+        int silence = server_silence_ms();
+        int n = receive_batch(connection, received, silence);
+        if (n == RECEIVE_SILENT) {
+            server_gone = silence;
+            world.stop_flag = 1;
+            return 0;
+        }
+        if (n <= 0)
+            return 0;
+        got = take_message(connection, received, &text);
+    }
+    if (got <= 0)
         return 0;
-    return parse_message(receive_buffer, current_record(), team_config.team_name);
+    return parse_message(text, current_record(), team_config.team_name);
 }
 
 }  // namespace
+
+int server_silence_ms()
+{
+    // A server may wait minutes for the other team before the kick-off; once play runs it
+    // speaks every cycle.
+    if (world.field.play_mode == PM_BEFORE_KICK_OFF)
+        return server_params.server_silence_before_kick_off;
+    return server_params.server_silence;
+}
 
 int see_is_current(int t)
 {
@@ -66,11 +91,14 @@ int receive_sensor_batch()
         Block_sig();
         SensorRecord &rec = current_record();
         if (rec.kind == SENSOR_SEE) {
-            // Keep this see in its slot; a newer one waiting overwrites the other slot.
+            // Keep this see in its slot; a newer one waiting overwrites the other slot. Waiting
+            // means read with it (what came later waits for the next batch), or still queued
+            // behind a read that filled the whole batch.
             switch_slot();
             see_received = 1;
             Unblock_sig();
-            if (datagram_waiting(connection))
+            if (batch_pending(received) ||
+                (received.count == RECEIVE_BATCH_SIZE && datagram_waiting(connection)))
                 continue;
         } else if (rec.kind == SENSOR_HEAR) {
             handle_hear(rec.hear);

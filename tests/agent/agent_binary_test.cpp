@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -213,5 +216,106 @@ TEST_F(AgentBinaryTest, SilentServerDoesNotKeepTheHandshakeFromBeingStopped)
         EXPECT_EQ(wait_agent(agent, 3000), -1) << "ended by the signal, not by itself";
         EXPECT_TRUE(WIFSIGNALED(agent.status) && WTERMSIG(agent.status) == sig) << sig;
         EXPECT_EQ(peer_drain(agent.init_port, 50), "") << "no bye without a connection";
+    }
+}
+
+namespace {
+
+// Everything left in a pipe whose writers are all gone.
+std::string read_pipe(int fd)
+{
+    std::string out;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<std::size_t>(n));
+    return out;
+}
+
+}  // namespace
+
+// A flood of malformed see and sense_body datagrams while standard output is a pipe nobody
+// reads until the end: the report lines are limited, nothing blocks, the referee's time_over
+// still ends the run, and the exit report counts what was dropped by kind.
+TEST_F(AgentBinaryTest, StormOfBadMessagesWithAnUnreadPipeEndsAtTimeOver)
+{
+    constexpr int STORM = 20000;
+    const std::string bad_see = "(see 5 ((b) 1 2) ((x) 3 4))";
+    const std::string bad_body = "(sense_body 5 (view_mode high normal) (" + std::string(400, 'q') + " 1))";
+    const std::regex counts(R"(Dropped messages: see = (\d+), sense_body = (\d+), other = 0, receive errors = 0; )"
+                            R"(report lines left out = (\d+), lost = 0\.)");
+    for (bool stderr_too : {false, true}) {
+        SCOPED_TRACE(stderr_too ? "standard output and error one unread pipe" : "standard output an unread pipe");
+        finish_agent(agent);
+        agent = AgentProcess{};
+        int p[2];
+        ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+        AgentFiles files;
+        files.stdout_fd = p[1];
+        if (stderr_too)
+            files.stderr_fd = p[1];
+        ASSERT_TRUE(start_agent(agent, {"-n", player}, files));
+        close(p[1]);
+        ASSERT_EQ(receive_handshake(agent), "(init " + team + " (version 6.050))");
+        ASSERT_TRUE(send_to_agent(agent, INIT_REPLY));
+        for (int i = 0; i < STORM; ++i) {
+            ASSERT_TRUE(send_to_agent(agent, i % 2 ? bad_body : bad_see));
+            if (i % 200 == 199)
+                usleep(2000);  // the flood, not the socket's buffer, is what is under test
+        }
+        for (int i = 0; i < 5; ++i) {  // a lone time_over might drown in the last of the flood
+            ASSERT_TRUE(send_to_agent(agent, "(hear 0 referee time_over)"));
+            usleep(20000);
+        }
+        EXPECT_EQ(wait_agent(agent), 0) << "blocked on its output";
+        std::string piped = read_pipe(p[0]);
+        close(p[0]);
+        EXPECT_LT(piped.size(), 64u * 1024u);
+        EXPECT_NE(piped.find("scan_visual_info: miss obj\n"), std::string::npos);
+        EXPECT_NE(piped.find("Illegal sense_body info:(qqq"), std::string::npos);
+        std::string report = stderr_too ? piped : agent.err;
+        EXPECT_NE(report.find(player + " (#3) termination ok."), std::string::npos) << report.substr(0, 2000);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(report, m, counts)) << report.substr(report.size() > 2000 ? report.size() - 2000 : 0);
+        unsigned long sees = std::stoul(m[1]), bodies = std::stoul(m[2]), left_out = std::stoul(m[3]);
+        EXPECT_GT(sees, 0u);
+        EXPECT_GT(bodies, 0u);
+        EXPECT_LE(sees + bodies, static_cast<unsigned long>(STORM));
+        EXPECT_GT(left_out, 0u);
+    }
+}
+
+// A server that says nothing for its patience is taken as gone: one line, the exit report, its
+// own status, "(bye)". The wait before the kick-off is the longer one.
+TEST_F(AgentBinaryTest, SilentServerIsTakenAsGone)
+{
+    struct Case {
+        const char *reply;
+        int silence_ms;
+    } cases[] = {
+        {"(init l 3 before_kick_off)", 1500},
+        {"(init l 3 play_on)", 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        finish_agent(agent);
+        agent = AgentProcess{};
+        AgentFiles files;
+        files.server_conf_tail = "server_silence 300\nserver_silence_before_kick_off 1500\n";
+        ASSERT_TRUE(start_agent(agent, {"-n", player}, files));
+        ASSERT_EQ(receive_handshake(agent), "(init " + team + " (version 6.050))");
+        ASSERT_TRUE(send_to_agent(agent, c.reply));
+        if (c.silence_ms > 1000) {
+            usleep(600000);  // twice the in-play patience
+            int status;
+            EXPECT_EQ(waitpid(agent.pid, &status, WNOHANG), 0) << "gone before its patience ran out";
+        }
+        EXPECT_EQ(wait_agent(agent), 69);
+        std::vector<std::string> want = run_lines("Init info: team=" + team + " unum=3 side=1 mode=" +
+                                                      (c.silence_ms > 1000 ? "0" : "1"),
+                                                  player, 3);
+        want.insert(want.begin() + 2, "Server gone: no message for " + std::to_string(c.silence_ms) + " ms.");
+        EXPECT_EQ(lines_of(agent.err), want);
+        expect_bye_on_player_port();
     }
 }

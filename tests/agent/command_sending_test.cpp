@@ -6,6 +6,7 @@
 #include "agent/command_sending.h"
 #include "init/team_config.h"
 #include "log/run_statistics.h"
+#include "net/udp_transport.h"
 #include "skills/command_requests.h"
 #include "skills/primitives.h"
 #include "support/agent_link.h"
@@ -201,4 +202,39 @@ TEST_F(CommandSlotsTest, FirstBodyCommandOfACycleIsTheOneSent)
     EXPECT_EQ(turn(PI / 4), 0);
     EXPECT_EQ(send_body_and_neck(), 1);
     EXPECT_EQ(sent_by_agent(link), std::vector<std::string>{"(dash 30.000000)\n"});
+}
+
+// Gathered commands are counted when their one datagram is out; a datagram the system refuses
+// makes each of its commands a fault, and a kick in it is not noted for the referee.
+TEST_F(CommandSlotsTest, GatheredCommandsCountWhenTheirDatagramIsOut)
+{
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "sent");
+        run_stats = RunStatistics{};
+        world.decision.kicked_since_referee = 0;
+        world.slots.body_slot = slot_of(CMD_KICK);
+        world.slots.body_slot.kick_power = 50;
+        world.slots.body_slot.sent_time = 1;
+        world.slots.neck_slot = slot_of(CMD_TURN_NECK);
+        begin_commands();
+        EXPECT_EQ(send_body_and_neck(), 1);
+        EXPECT_EQ(run_stats.all_sends, 0u) << "nothing is out yet";
+        int fd = connection.socket;
+        if (refused)
+            connection.socket = -1;
+        EXPECT_EQ(send_commands(), refused ? 0 : 1);
+        connection.socket = fd;
+        EXPECT_EQ(run_stats.all_sends, refused ? 0u : 2u);
+        EXPECT_EQ(run_stats.sent[CNT_KICK], refused ? 0u : 1u);
+        EXPECT_EQ(run_stats.sent[CNT_TURN_NECK], refused ? 0u : 1u);
+        EXPECT_EQ(run_stats.faults, refused ? 2u : 0u);
+        EXPECT_EQ(world.decision.kicked_since_referee, refused ? 0 : 1);
+        std::vector<std::string> got = sent_by_agent(link);
+        if (refused)
+            EXPECT_TRUE(got.empty());
+        else
+            EXPECT_EQ(got, std::vector<std::string>{"(kick 50.000000 0.000000)\n(turn_neck 0.000000)\n"});
+    }
+    EXPECT_EQ(send_slot(world.slots.neck_slot), 1);
+    EXPECT_EQ(sent_by_agent(link).size(), 1u) << "outside the gathering each goes at once";
 }

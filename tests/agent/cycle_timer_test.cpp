@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -63,24 +64,37 @@ constexpr const char *VIEW = "(change_view narrow high)\n";
 
 using Texts = std::vector<std::string>;
 
+// The commands in the datagrams, in order: each command text ends with its newline.
+Texts commands_of(const Texts &datagrams)
+{
+    Texts out;
+    for (const std::string &d : datagrams) {
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = d.find('\n', from)) != std::string::npos; from = nl + 1)
+            out.push_back(d.substr(from, nl + 1 - from));
+        if (from < d.size())
+            out.push_back(d.substr(from));
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(CycleTimerArithmetic, OffsetsFollowTheStepsAndTruncate)
 {
     struct Case {
         int simulator_step, recv_step;
-        int decision, view, safety;
+        int decision, safety;
     } cases[] = {
-        {100000, 10000, 65000, 5000, 300000},  // the defaults
-        {20000, 10000, 25000, 5000, 60000},    // a fast stand-in server
-        {100001, 10001, 65001, 5000, 300003},
-        {33333, 3333, 21665, 1666, 99999},     // 16666.5 and 4999.5 are cut separately
+        {100000, 10000, 65000, 300000},  // the defaults
+        {20000, 10000, 25000, 60000},    // a fast stand-in server
+        {100001, 10001, 65001, 300003},
+        {33333, 3333, 21665, 99999},     // 16666.5 and 4999.5 are cut separately
     };
     for (const Case &c : cases) {
         server_params.simulator_step = c.simulator_step;
         server_params.recv_step = c.recv_step;
         EXPECT_EQ(decision_delay_us(), c.decision) << c.simulator_step;
-        EXPECT_EQ(view_delay_us(), c.view) << c.simulator_step;
         EXPECT_EQ(safety_period_us(), c.safety) << c.simulator_step;
     }
 }
@@ -107,51 +121,37 @@ TEST(CycleTimerArithmetic, TimerFieldsSplitIntoSecondsAndMicroseconds)
     EXPECT_EQ(t.it_value.tv_usec, 1);
 }
 
-TEST_F(CycleTimerTest, BodyAndNeckFirstSayAtOnceViewInTheFollowUp)
+// Whatever the decision step left in the slots goes out at once in one datagram: body, neck,
+// view change, and the say last (the server reads an unquoted say to the datagram's last ')').
+TEST_F(CycleTimerTest, TheDecidedCommandsGoOutInOneDatagram)
 {
-    fill_cycle(true, true, true, true);
-    decision_enabled = 0;  // as the decision alarm leaves it
-    EXPECT_EQ(send_decided_commands(), view_delay_us());
-    EXPECT_EQ(decision_enabled, 0) << "the next alarm is the follow-up";
-    EXPECT_EQ(sent_by_agent(link), (Texts{DASH, NECK, SAY}));
-    EXPECT_EQ(world.slots.say_slot.type, CMD_NONE);
-    EXPECT_EQ(world.slots.view_slot.type, CMD_CHANGE_VIEW);
-    EXPECT_EQ(world.slots.body_slot.type, CMD_DASH) << "the cycle's body command stays readable";
-
-    EXPECT_EQ(alarm_step(), safety_period_us());
-    EXPECT_EQ(decision_enabled, 1);
-    EXPECT_EQ(sent_by_agent(link), (Texts{VIEW}));
-    EXPECT_EQ(world.slots.view_slot.type, CMD_NONE);
-    EXPECT_EQ(world.view_change_sent, 1);
-}
-
-TEST_F(CycleTimerTest, WithoutBodyOrNeckViewAndSayGoAtOnce)
-{
-    fill_cycle(false, false, true, true);
-    decision_enabled = 0;
-    EXPECT_EQ(send_decided_commands(), safety_period_us());
-    EXPECT_EQ(decision_enabled, 1);
-    EXPECT_EQ(sent_by_agent(link), (Texts{VIEW, SAY}));
-    EXPECT_EQ(world.slots.view_slot.type, CMD_NONE);
-    EXPECT_EQ(world.slots.say_slot.type, CMD_NONE);
-}
-
-TEST_F(CycleTimerTest, BodyWithoutViewNeedsNoFollowUp)
-{
-    fill_cycle(true, false, true, false);
-    decision_enabled = 0;
-    EXPECT_EQ(send_decided_commands(), safety_period_us());
-    EXPECT_EQ(decision_enabled, 1);
-    EXPECT_EQ(sent_by_agent(link), (Texts{DASH, SAY}));
-}
-
-TEST_F(CycleTimerTest, FollowUpAlsoSendsALateSay)
-{
-    fill_cycle(false, false, true, true);
-    decision_enabled = 0;
-    EXPECT_EQ(alarm_step(), safety_period_us());
-    EXPECT_EQ(sent_by_agent(link), (Texts{VIEW, SAY}));
-    EXPECT_EQ(decision_enabled, 1);
+    struct Case {
+        bool body, neck, say, view;
+        Texts commands;
+    } cases[] = {
+        {true, true, true, true, {DASH, NECK, VIEW, SAY}},
+        {false, false, true, true, {VIEW, SAY}},
+        {true, false, true, false, {DASH, SAY}},
+        {false, true, false, true, {NECK, VIEW}},
+        {false, false, false, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.commands));
+        fill_cycle(c.body, c.neck, c.say, c.view);
+        world.view_change_sent = 0;
+        decision_enabled = 0;  // as the decision alarm leaves it
+        run_stats = RunStatistics{};
+        EXPECT_EQ(send_decided_commands(), safety_period_us());
+        EXPECT_EQ(decision_enabled, 1);
+        Texts datagrams = sent_by_agent(link);
+        EXPECT_EQ(datagrams.size(), c.commands.empty() ? 0u : 1u);
+        EXPECT_EQ(commands_of(datagrams), c.commands);
+        EXPECT_EQ(run_stats.all_sends, c.commands.size());
+        EXPECT_EQ(world.slots.say_slot.type, CMD_NONE);
+        EXPECT_EQ(world.slots.view_slot.type, CMD_NONE);
+        EXPECT_EQ(world.view_change_sent, c.view ? 1 : 0);
+        EXPECT_EQ(world.slots.body_slot.type, c.body ? CMD_DASH : CMD_NONE) << "the cycle's body command stays readable";
+    }
 }
 
 TEST_F(CycleTimerTest, DecisionAlarmDropsWhatWasLeftInTheSlots)
@@ -207,6 +207,9 @@ bool alarm_blocked()
 
 }  // namespace
 
+// Start-up blocks in the process's signal mask, before the handlers are there; while the
+// player runs, blocking is the handlers' flag. Either way a block nests not, and a signal that
+// came while blocked arrives once at the unblocking.
 TEST_F(CycleTimerTest, BlockingNestsNotAndHeldSignalsArriveAtTheUnblocking)
 {
     struct sigaction counting{};
@@ -214,6 +217,7 @@ TEST_F(CycleTimerTest, BlockingNestsNotAndHeldSignalsArriveAtTheUnblocking)
     sigaction(SIGALRM, &counting, nullptr);
     alarms_seen = 0;
 
+    hold_signals_in_kernel = 1;
     EXPECT_EQ(Block_sig(), 1);
     EXPECT_EQ(Block_sig(), 1);
     EXPECT_TRUE(alarm_blocked());
@@ -224,6 +228,28 @@ TEST_F(CycleTimerTest, BlockingNestsNotAndHeldSignalsArriveAtTheUnblocking)
     EXPECT_EQ(signals_blocked, 0);
     EXPECT_EQ(alarms_seen, 1);
     EXPECT_EQ(Unblock_sig(), 1);
+    hold_signals_in_kernel = 0;
+
+    // The running player's way: each alarm step counts the catch ban down by one.
+    struct sigaction real{};
+    real.sa_handler = on_alarm;
+    sigaction(SIGALRM, &real, nullptr);
+    world.catch_ban_left = 5;
+    EXPECT_EQ(Block_sig(), 1);
+    EXPECT_EQ(Block_sig(), 1);
+    EXPECT_FALSE(alarm_blocked()) << "no system call";
+    raise(SIGALRM);
+    raise(SIGALRM);
+    EXPECT_EQ(world.catch_ban_left, 5) << "held while blocked";
+    EXPECT_EQ(Unblock_sig(), 1);
+    EXPECT_EQ(signals_blocked, 0);
+    EXPECT_EQ(world.catch_ban_left, 4) << "two held alarms arrive as one";
+    EXPECT_FALSE(alarm_blocked());
+    EXPECT_EQ(Unblock_sig(), 1);
+    EXPECT_EQ(world.catch_ban_left, 4);
+    raise(SIGALRM);
+    EXPECT_EQ(world.catch_ban_left, 3) << "unblocked, the alarm runs at once";
+    sigaction(SIGALRM, &counting, nullptr);  // the fixture's timer then ignores it again
 }
 
 TEST(CycleTimerEvents, HandlersAreInstalledWithRestartAndTheAlarmSelfBlocked)
@@ -249,26 +275,28 @@ TEST(CycleTimerEvents, HandlersAreInstalledWithRestartAndTheAlarmSelfBlocked)
         sigaction(signals[i], &saved[i], nullptr);
 }
 
-TEST_F(CycleTimerTest, TheTimerSignalRunsTheHandlerThatSends)
+TEST_F(CycleTimerTest, TheTimerSignalRunsTheDecisionInTheHandler)
 {
     struct sigaction saved[2];
     sigaction(SIGTERM, nullptr, &saved[0]);
     sigaction(SIGINT, nullptr, &saved[1]);
     ASSERT_EQ(init_events(), 0);
 
-    fill_cycle(false, false, true, true);
-    decision_enabled = 0;  // the follow-up alarm of a cycle
+    fill_cycle(false, false, true, false);
+    std::strcpy(world.slots.say_slot.say_text, "Blue 11 ?left-over-from-the-receive-loop");
+    world.catch_ban_left = 3;
     ASSERT_EQ(Set_timer(1000), 1);
-    std::string first, second;
-    ASSERT_TRUE(peer_receive(link.server, first, 5000));
-    ASSERT_TRUE(peer_receive(link.server, second, 5000));
-    EXPECT_EQ(first, VIEW);
-    EXPECT_EQ(second, SAY);
+    for (int i = 0; i < 500 && world.catch_ban_left == 3; ++i)
+        usleep(10000);
+    EXPECT_EQ(world.catch_ban_left, 2) << "the alarm ran its step";
     EXPECT_EQ(decision_enabled, 1);
+    for (const std::string &t : sent_by_agent(link))
+        EXPECT_EQ(t.find("left-over"), std::string::npos) << t;
 
     itimerval armed{};
     getitimer(ITIMER_REAL, &armed);
-    EXPECT_EQ(armed.it_interval.tv_usec, safety_period_us()) << "the handler re-armed the timer";
+    EXPECT_EQ(armed.it_interval.tv_usec, safety_period_us()) << "the safety period stays armed";
+    EXPECT_GT(armed.it_value.tv_sec * 1000000L + armed.it_value.tv_usec, 0);
 
     itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);

@@ -7,6 +7,7 @@
 #include "init/server_params.h"
 #include "init/team_config.h"
 #include "init/temp_dir.h"
+#include "log/label_file.h"
 
 namespace {
 
@@ -113,11 +114,45 @@ TEST_F(CommandLineTest, OptionWithoutValueIsAUsageError)
         {{"-n", "Skua", "-h"}, 4},
         {{"-n", "Skua", "-r"}, 4},
         {{"-g", "-n"}, 2},
+        {{"-n", "Skua", "-l"}, 5},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(run(c.args), c.code) << c.args.back();
         EXPECT_EQ(out, USAGE) << c.args.back();
     }
+}
+
+TEST_F(CommandLineTest, LabelFileOption)
+{
+    const std::string long_path(256, 'p');
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        bool file_open;
+    } cases[] = {
+        {{"-n", "Skua"}, 0, false},
+        {{"-n", "Skua", "-l", "labels.txt"}, 0, true},
+        {{"-l", "labels.txt", "-n", "Skua", "-g"}, 0, true},
+        {{"-n", "Skua", "-l", ""}, 5, false},
+        {{"-n", "Skua", "-l", long_path}, 5, false},
+        {{"-n", "Skua", "-l", "no/such/dir/labels.txt"}, 12, false},
+    };
+    for (const Case &c : cases) {
+        std::string line;
+        for (const std::string &a : c.args)
+            line += a + " ";
+        TempDir::remove("labels.txt");
+        EXPECT_EQ(run(c.args), c.code) << line;
+        EXPECT_EQ(label_file_is_open(), c.file_open) << line;
+        EXPECT_EQ(std::filesystem::exists("labels.txt"), c.file_open) << line;
+        label_file_close();
+    }
+    // The configuration must be read before the file is made: a failed start leaves none.
+    TempDir::remove("team.conf");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"-n", "Skua", "-l", "labels.txt"}), 11);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists("labels.txt"));
 }
 
 TEST_F(CommandLineTest, MissingFiles)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "log/diagnostics.h"
 #include "net/landmarks.h"
 #include "net/message_parser.h"
 
@@ -224,15 +225,20 @@ TEST(Parser, NotSensorMessages)
         "(sense_body)"s,
         "(" + std::string(3000, 's') + " 1)",
     };
+    reset_diagnostics();
     for (const std::string &m : messages)
         EXPECT_EQ(parse(m), 0) << m;
+    // Counted for the exit report, without a line.
+    EXPECT_EQ(diagnostics.other_messages, std::size(messages));
+    EXPECT_EQ(diagnostics.kinds[DIAG_SEE_REJECTED].count, 0u);
+    EXPECT_EQ(diagnostics.kinds[DIAG_SENSE_BODY_REJECTED].count, 0u);
 }
 
 TEST(Parser, DiagnosticsOnStandardOutput)
 {
     struct Case {
         std::string message;
-        const char *output;
+        std::string output;
     } cases[] = {
         {"(see 3 ((b) 1 2) ((x) 1 2))", "scan_visual_info: miss obj\n"},
         {"(see 3 ((ball) 1 2))", "scan_visual_info: miss obj\n"},
@@ -240,8 +246,12 @@ TEST(Parser, DiagnosticsOnStandardOutput)
         {"(sense_body 3 (view_mode high normal) (arm (movable 0) (expires 0)) (kick 1))",
          "Illegal sense_body info:(arm (movable 0) (expires 0))\n"},
         {"(sense_body 3 (focus))", "Illegal sense_body info:(focus \n"},
+        // A long element is echoed only in part.
+        {"(sense_body 3 (" + std::string(100, 'n') + " " + std::string(100, 'v') + "))",
+         "Illegal sense_body info:(" + std::string(100, 'n') + " " + std::string(20, 'v') + "...\n"},
     };
     for (const Case &c : cases) {
+        reset_diagnostics();
         testing::internal::CaptureStdout();
         int result = parse(c.message);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.message;
@@ -282,6 +292,7 @@ TEST(Parser, HostileInputStaysInBounds)
     EXPECT_EQ(parse("(see 5 ((b) 1 2) ((f c) 3"), 1);
     EXPECT_EQ(record.see.count, 2);
     EXPECT_EQ(parse("(see 5 ((p \"Sea"), 1);
+    reset_diagnostics();
     testing::internal::CaptureStdout();
     EXPECT_EQ(parse("(see 5 (("), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "scan_visual_info: miss obj\n");
@@ -307,7 +318,8 @@ TEST(Parser, HostileInputStaysInBounds)
     EXPECT_EQ(std::string(record.hear.text), std::string(HEAR_TEXT_SIZE - 1, 'x'));
     testing::internal::CaptureStdout();
     EXPECT_EQ(parse("(sense_body 1 (" + word + " 1))"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Illegal sense_body info:(" + word + " 1)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Illegal sense_body info:(" + word.substr(0, DIAG_ECHO_MAX) + " ...\n");
 }
 
 TEST(Parser, NextElementCutsOneElement)

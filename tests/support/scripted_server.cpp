@@ -142,8 +142,8 @@ bool start_agent(AgentProcess &a, const std::vector<std::string> &args, const Ag
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || chdir(a.dir.c_str()) != 0)
             _exit(127);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
+        dup2(files.stdout_fd >= 0 ? files.stdout_fd : out, STDOUT_FILENO);
+        dup2(files.stderr_fd >= 0 ? files.stderr_fd : err, STDERR_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -31,6 +31,8 @@ struct AgentFiles {
     std::string team_conf;         // the whole team.conf; empty: the repository's
     bool no_server_conf = false;
     bool no_team_conf = false;
+    int stdout_fd = -1;  // instead of the stdout file (a pipe, say); -1: the file
+    int stderr_fd = -1;  // instead of the stderr file
 };
 bool start_agent(AgentProcess &a, const std::vector<std::string> &args, const AgentFiles &files);
 

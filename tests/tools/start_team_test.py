@@ -5,6 +5,7 @@ or waits for a signal."""
 
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -50,6 +51,9 @@ FAKE_AGENT = textwrap.dedent("""\
     if plan == "crash":
         time.sleep(0.3)
         os.abort()
+    if plan == "gone":
+        time.sleep(0.3)
+        sys.exit(69)
     if plan == "wait":
         time.sleep(30)
         sys.exit(99)
@@ -117,6 +121,35 @@ class StartTeam(unittest.TestCase):
         self.assertEqual([c["name"] for c in cpu], NAMES)
         self.assertTrue(all(c["user"] >= 0 and c["status"] == "exit status 0" for c in cpu))
 
+    def test_labels_each_player_to_its_own_file(self):
+        labels = os.path.join(self.dir, "labels")
+        r = self.run_team("--team", "Gulls", "--players", "3", "--labels", labels)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.isdir(labels))
+        for i, p in enumerate(self.started()):
+            want = os.path.join(labels, f"Gulls-{i + 1:02d}-{NAMES[i]}.labels")
+            self.assertEqual(p["args"][p["args"].index("-l") + 1], want)
+        r = self.run_team("--players", "1")
+        self.assertNotIn("-l", self.started()[-1]["args"])
+
+    def test_paths_are_taken_from_the_callers_directory(self):
+        # every player runs in its own directory: relative paths must not be read from there
+        shutil.copytree(CONF, os.path.join(self.dir, "myconf"))
+        os.rename(self.agent, os.path.join(self.dir, "myagent"))
+        r = subprocess.run([sys.executable, START_TEAM, "--agent", "myagent", "--conf", "myconf",
+                            "--work", "w", "--stderr", "e", "--stdout", "o",
+                            "--cpu-table", "cpu.jsonl", "--players", "2"],
+                           cwd=self.dir, capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        rec = self.started()
+        self.assertEqual([p["name"] for p in rec], NAMES[:2])
+        self.assertEqual({os.path.dirname(p["cwd"]) for p in rec},
+                         {os.path.realpath(os.path.join(self.dir, "w"))})
+        for d, suffix in (("e", ".stderr"), ("o", ".stdout")):
+            self.assertEqual(sorted(os.listdir(os.path.join(self.dir, d))),
+                             [f"01-Albatross{suffix}", f"02-Petrel{suffix}"])
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "cpu.jsonl")))
+
     def test_number_of_players(self):
         r = self.run_team("--players", "3")
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -161,6 +194,27 @@ class StartTeam(unittest.TestCase):
                 self.assertEqual(r.returncode, 1)
                 self.assertIn(text, r.stderr)
                 self.assertEqual(len(self.started()), count)
+
+    def test_players_whose_server_is_gone_end_the_team_with_its_own_status(self):
+        cases = [  # plan, exit status, text on stderr
+            ({n: "gone" for n in NAMES}, 3, "server gone: 11 of 11 players"),
+            ({"Skua": "gone"}, 3, "server gone: 1 of 11 players"),
+            # a failure outweighs the gone server
+            ({"Skua": "gone", "Puffin": "crash"}, 1, "Puffin (line 5) ended abnormally"),
+        ]
+        for plan, status, text in cases:
+            with self.subTest(plan=plan):
+                self.plan(plan)
+                r = self.run_team("--server-silence-ms", "1500",
+                                  "--cpu-table", os.path.join(self.dir, "cpu.jsonl"))
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertIn(text, r.stderr)
+                self.assertNotIn("Skua (line 3) ended abnormally", r.stderr)
+                with open(os.path.join(self.dir, "cpu.jsonl")) as f:
+                    cpu = {c["name"]: c["status"] for c in map(json.loads, f)}
+                self.assertEqual(cpu["Skua"], "exit status 69")
+                with open(os.path.join(self.dir, "work", "03-Skua", "server.conf")) as f:
+                    self.assertEqual(f.read().count("server_silence 1500\n"), 1)
 
     def test_signals_are_forwarded_and_a_clean_stop_is_success(self):
         self.plan({n: "wait" for n in NAMES})

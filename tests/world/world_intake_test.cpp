@@ -426,7 +426,7 @@ TEST_F(WorldIntake, NothingAllocatesInTheIntake)
 
     std::size_t before = allocations_so_far();
     int batches = 0;
-    while (datagram_waiting(connection) && batches < 100) {
+    while ((batch_pending(received) || datagram_waiting(connection)) && batches < 100) {
         receive_sensor_batch();
         batches++;
     }

@@ -1,6 +1,8 @@
-// Matches of real agent processes on pitch. Each agent talks to pitch through a relay in the
-// test process, which counts the body commands the agent sends in each server cycle; pitch's
-// ground truth tells which commands the server executed.
+// Matches of real agent processes on a server. Each agent talks to the server through a relay
+// in the test process, which counts the body commands the agent sends in each server cycle and
+// can itself lose, duplicate, reorder and stall what the server sends (pitch makes those faults
+// itself; the real server needs the relay for them); the server's truth tells which commands it
+// executed.
 #pragma once
 
 #include <arpa/inet.h>
@@ -17,14 +19,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <time.h>
 #include <vector>
+
+#include "truth_line.h"
 
 namespace match {
 
@@ -169,6 +175,16 @@ inline int body_commands(const char *text)
     return n;
 }
 
+// Commands in one datagram of an agent: it sends each cycle's commands together, each ended
+// by its newline.
+inline int commands_in(const char *text)
+{
+    int n = 0;
+    for (const char *p = text; (p = std::strchr(p, '\n')); ++p)
+        ++n;
+    return n > 0 ? n : 1;
+}
+
 // One agent's link: the agent talks to agent_fd (its server.conf port); pitch to pitch_fd.
 struct Link {
     int agent_fd = -1;
@@ -185,7 +201,7 @@ struct Link {
     long key_ms = 0;
     std::map<int, int> body_per_cycle;  // key -> body commands
     std::map<int, std::string> body_offsets;  // key -> when they came, in ms after its start
-    std::map<int, int> sent_per_cycle;  // key -> datagrams of any command
+    std::map<int, int> sent_per_cycle;  // key -> commands of any kind
     std::map<int, int> time_of_key;
     std::map<int, long> start_of_key;  // ms
     // The faults are meant for the game, not for the handshake, which has no retry: until the
@@ -194,13 +210,24 @@ struct Link {
     bool replied = false;
     std::vector<std::string> early;
     int unum = 0;
-    long sent_after_silence = 0;  // datagrams from the agent once pitch went silent
+    long sent_after_silence = 0;  // commands from the agent once pitch went silent
+    std::string held;             // a datagram held back by the relay's reordering
+};
+
+// Faults the relay makes on the way from the server to the agents, once the handshake is done:
+// each datagram lost, sent twice or held back until after the next one with its probability;
+// after the game time stall_at, nothing for stall_steps steps; after vanish_at, nothing more.
+struct LinkFaults {
+    double loss = 0, duplicate = 0, reorder = 0;
+    int stall_at = -1, stall_steps = 0;
+    int vanish_at = -1;
 };
 
 // Forwards datagrams both ways in a thread of its own.
 class Relay {
 public:
-    Relay(int agents, unsigned short pitch_port, int step_ms) : links_(agents), step_ms_(step_ms)
+    Relay(int agents, unsigned short pitch_port, int step_ms, LinkFaults faults = {})
+        : links_(agents), step_ms_(step_ms), faults_(faults)
     {
         int unum = 0;
         for (Link &l : links_) {
@@ -313,9 +340,10 @@ private:
                         long at = key == l.key ? since : now_ms() - l.start_of_key[key];
                         l.body_offsets[key] += " " + std::to_string(at);
                     }
-                    l.sent_per_cycle[key]++;
+                    int commands = commands_in(buf);
+                    l.sent_per_cycle[key] += commands;
                     if (silence_)
-                        ++l.sent_after_silence;
+                        l.sent_after_silence += commands;
                     sendto(l.pitch_fd, buf, n, 0, reinterpret_cast<sockaddr *>(&l.pitch_addr), sizeof l.pitch_addr);
                 } else {
                     l.pitch_addr = from;
@@ -336,11 +364,42 @@ private:
                         l.early.clear();
                         continue;
                     }
-                    forward_from_pitch(l, buf, n);
+                    with_faults(l, buf, n);
                 }
             }
         }
     }
+
+    void with_faults(Link &l, const char *buf, ssize_t n)
+    {
+        int t;
+        if (std::sscanf(buf, "(sense_body %d ", &t) == 1 || std::sscanf(buf, "(see %d ", &t) == 1)
+            server_time_ = std::max(server_time_, t);
+        // As pitch does: what a step at that time sends still goes out, then the faults begin.
+        if (faults_.vanish_at >= 0 && server_time_ > faults_.vanish_at)
+            return;
+        if (faults_.stall_at >= 0 && server_time_ > faults_.stall_at && stall_until_ms_ == 0)
+            stall_until_ms_ = now_ms() + faults_.stall_steps * step_ms_;
+        if (stall_until_ms_ > 0 && now_ms() < stall_until_ms_)
+            return;
+        if (chance(faults_.loss))
+            return;
+        if (!l.held.empty()) {
+            forward_from_pitch(l, buf, n);
+            forward_from_pitch(l, l.held.data(), static_cast<ssize_t>(l.held.size()));
+            l.held.clear();
+            return;
+        }
+        if (chance(faults_.reorder)) {
+            l.held.assign(buf, static_cast<std::size_t>(n));
+            return;
+        }
+        forward_from_pitch(l, buf, n);
+        if (chance(faults_.duplicate))
+            forward_from_pitch(l, buf, n);
+    }
+
+    bool chance(double p) { return p > 0 && std::uniform_real_distribution<double>(0, 1)(random_) < p; }
 
     void forward_from_pitch(Link &l, const char *buf, ssize_t n)
     {
@@ -361,6 +420,10 @@ private:
 
     std::vector<Link> links_;
     int step_ms_;
+    LinkFaults faults_;
+    std::mt19937 random_{11};
+    int server_time_ = -1;
+    long stall_until_ms_ = 0;
     std::mutex mutex_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> silence_{false};
@@ -402,6 +465,28 @@ inline bool is_body_command(const std::string &cmd)
     std::string name = cmd.substr(0, cmd.find(' '));
     return name == "dash" || name == "turn" || name == "kick" || name == "catch" || name == "move" ||
            name == "tackle";
+}
+
+// The same from truth lines (the real server's game log).
+inline TruthCounts count_truth(const std::vector<TruthLine> &lines, char side = 'l')
+{
+    TruthCounts c;
+    for (const TruthLine &t : lines) {
+        c.last_cycle = std::max(c.last_cycle, t.cycle);
+        if (t.mode != "play_on")
+            continue;
+        for (const TruthPlayer &p : t.players) {
+            if (p.side != side)
+                continue;
+            c.play_on_cycles[p.unum]++;
+            for (const std::string &cmd : p.cmds)
+                if (is_body_command(cmd)) {
+                    c.with_body_command[p.unum]++;
+                    break;
+                }
+        }
+    }
+    return c;
 }
 
 inline TruthCounts count_truth(const std::string &path, char side = 'l')

@@ -1,5 +1,6 @@
-// Two of our players on pitch and a pass between them, set up by pitch's scene and judged on its
-// ground truth: the passer kicks and says the pass, the receiver reaches the ball and plays it.
+// Two of our players and a pass between them, on pitch and on the real server, set up by the
+// scene and judged on the truth: the passer kicks and says the pass, the receiver reaches the
+// ball and plays it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,13 +10,6 @@
 #include "pitch_match.h"
 
 namespace {
-
-std::string number(double v)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
-}
 
 double round3(double v) { return std::round(v * 1000) / 1000; }
 
@@ -53,12 +47,21 @@ int next_kick(const std::vector<TruthLine> &lines, int from)
     return -1;
 }
 
+class PassPlay : public ::testing::TestWithParam<Server> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Server::rcssserver && find_rcssserver().empty())
+            GTEST_SKIP() << rcssserver_missing();
+    }
+};
+
 }  // namespace
 
-TEST(PassPlayOnPitch, TheBallAtTheFeetIsPassedAnnouncedAndReceived)
+TEST_P(PassPlay, TheBallAtTheFeetIsPassedAnnouncedAndReceived)
 {
     // Our central midfielder (number 7 of the team file) passes to our forward (number 10).
-    // Neither is started as the goalie; pitch numbers them in the order they connect.
+    // Neither is started as the goalie; the server numbers them in the order they connect.
     TeamFile file = read_team_file();
     ASSERT_EQ(file.names.size(), 11u);
     TeamFile two = file;
@@ -76,11 +79,19 @@ TEST(PassPlayOnPitch, TheBallAtTheFeetIsPassedAnnouncedAndReceived)
     // new place only from its next see).
     double len = std::hypot(at.x, at.y);
     Vec ball = {round3(at.x - 0.6 * at.x / len), round3(at.y - 0.6 * at.y / len)};
-    Match m;
-    ASSERT_TRUE(m.start({"--opponent", "statues", "--team-size", "2", "--complete-wait", "40", "--halves", "1",
-                         "--half-cycles", "300", "--place", "r11:" + number(at.x + 3.5) + ":" + number(at.y) + ":180",
-                         "--ball", number(ball.x) + ":" + number(ball.y), "--start-mode", "play_on"},
-                        two));
+    Match m(GetParam());
+    MatchSetup setup;
+    setup.opponent = "statues";
+    setup.team_size = 2;
+    setup.complete_wait = 40;
+    setup.halves = 1;
+    setup.half_cycles = 300;
+    setup.places = {{'r', 11, round3(at.x + 3.5), at.y, true, 180}};
+    setup.has_ball = true;
+    setup.ball_x = ball.x;
+    setup.ball_y = ball.y;
+    setup.start_mode = "play_on";
+    ASSERT_TRUE(m.start(setup, two));
     follow(m, 80, [](const std::vector<TruthLine> &lines) {
         int on = first_index(lines, "play_on");
         int pass = on < 0 ? -1 : next_kick(lines, on);
@@ -127,3 +138,6 @@ TEST(PassPlayOnPitch, TheBallAtTheFeetIsPassedAnnouncedAndReceived)
     for (int i = pass; i <= received; i++)
         EXPECT_EQ(lines[i].mode, "play_on") << "cycle " << lines[i].cycle;
 }
+
+INSTANTIATE_TEST_SUITE_P(OnBothServers, PassPlay, ::testing::Values(Server::pitch, Server::rcssserver),
+                         [](const ::testing::TestParamInfo<Server> &i) { return std::string(server_name(i.param)); });

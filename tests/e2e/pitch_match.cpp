@@ -105,6 +105,10 @@ bool parse_truth(const std::string &line, TruthLine &t)
 
 void TruthReader::poll()
 {
+    if (from_game_log) {
+        poll_game_log(game_log, lines);
+        return;
+    }
     std::FILE *f = std::fopen(path.c_str(), "r");
     if (!f)
         return;
@@ -230,9 +234,7 @@ TeamFile read_team_file(const std::string &path)
     return t;
 }
 
-namespace {
-
-void write_team_files(const std::string &dir, unsigned short port, const TeamFile &team_file,
+void write_team_files(const std::string &dir, unsigned short port, int step_ms, const TeamFile &team_file,
                       const std::string &team_name)
 {
     std::istringstream in(read_file(SOURCE_DIR "/conf/server.conf"));
@@ -244,11 +246,11 @@ void write_team_files(const std::string &dir, unsigned short port, const TeamFil
         if (word == "port")
             out << "port " << port << "\n";
         else if (word == "simulator_step")
-            out << "simulator_step " << E2E_STEP_MS << "\n";
+            out << "simulator_step " << step_ms << "\n";
         else if (word == "send_step")
-            out << "send_step " << E2E_STEP_MS * 3 / 2 << "\n";
+            out << "send_step " << step_ms * 3 / 2 << "\n";
         else if (word == "recv_step")
-            out << "recv_step " << std::max(1, E2E_STEP_MS / 10) << "\n";
+            out << "recv_step " << std::max(1, step_ms / 10) << "\n";
         else
             out << line << "\n";
     }
@@ -270,17 +272,46 @@ void write_team_files(const std::string &dir, unsigned short port, const TeamFil
     }
 }
 
-}  // namespace
-
-std::string make_team_dir(unsigned short port, const TeamFile &team, const std::string &team_name)
+std::string make_team_dir(unsigned short port, int step_ms, const TeamFile &team, const std::string &team_name)
 {
     char tmpl[] = "/tmp/team_play_e2e_XXXXXX";
     std::string dir = mkdtemp(tmpl);
-    write_team_files(dir, port, team, team_name);
+    write_team_files(dir, port, step_ms, team, team_name);
     return dir;
 }
 
 namespace {
+
+std::string number(double v)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+// pitch's options for the setup.
+std::vector<std::string> pitch_options(const MatchSetup &s)
+{
+    std::vector<std::string> o = {"--halves", std::to_string(s.halves), "--half-cycles", std::to_string(s.half_cycles),
+                                  "--complete-wait", std::to_string(s.complete_wait), "--team-size",
+                                  std::to_string(s.team_size)};
+    if (!s.opponent.empty())
+        o.insert(o.end(), {"--opponent", s.opponent});
+    if (s.coach_port > 0)
+        o.insert(o.end(), {"--coach-port", std::to_string(s.coach_port)});
+    for (const Placement &pl : s.places) {
+        std::string place = std::string(1, pl.side) + std::to_string(pl.unum) + ":" + number(pl.x) + ":" + number(pl.y);
+        if (pl.has_body)
+            place += ":" + number(pl.body);
+        o.insert(o.end(), {"--place", place});
+    }
+    if (s.has_ball)
+        o.insert(o.end(), {"--ball", number(s.ball_x) + ":" + number(s.ball_y)});
+    if (!s.start_mode.empty())
+        o.insert(o.end(), {"--start-mode", s.start_mode});
+    o.insert(o.end(), s.pitch_options.begin(), s.pitch_options.end());
+    return o;
+}
 
 // Starts one player and waits until it has its uniform number, so that the numbers follow the
 // order of [Players] (as the team launcher gives them) and not the order the processes happen
@@ -301,21 +332,32 @@ AgentRun start_player(const std::string &dir, const std::string &name, bool goal
 
 }  // namespace
 
-bool Match::start(const std::vector<std::string> &pitch_options, const TeamFile &team, const std::string &team_name)
+void start_players(Match &m, const std::string &dir, const TeamFile &team, const std::string &prefix)
 {
+    for (std::size_t i = 0; i < team.names.size(); i++)
+        m.agents.push_back(
+            start_player(dir, team.names[i], static_cast<int>(i) == team.goalie_index, prefix + team.names[i]));
+}
+
+bool Match::start(const MatchSetup &setup, const TeamFile &team, const std::string &team_name)
+{
+    step_ms = step_ms_of(server);
+    if (server == Server::rcssserver)
+        return start_on_real_server(*this, setup, team, team_name);
     port = free_udp_port();
-    dir = make_team_dir(port, team, team_name);
+    coach_port = static_cast<unsigned short>(setup.coach_port);
+    dir = make_team_dir(port, step_ms, team, team_name);
     truth.path = dir + "/truth.jsonl";
     std::vector<std::string> args = {PITCH_BINARY, "--port", std::to_string(port), "--step-ms",
-                                     std::to_string(E2E_STEP_MS), "--truth", truth.path, "--quiet", "--seed", "5"};
-    args.insert(args.end(), pitch_options.begin(), pitch_options.end());
+                                     std::to_string(step_ms), "--truth", truth.path, "--quiet", "--seed", "5"};
+    for (const std::string &o : pitch_options(setup))
+        args.push_back(o);
     pitch = spawn(dir, args, dir + "/pitch.out");
     for (int i = 0; i < 2000 && !port_taken(port); i++)  // a busy machine may be slow to start it
         usleep(10000);
     if (!port_taken(port))
         return false;
-    for (std::size_t i = 0; i < team.names.size(); i++)
-        agents.push_back(start_player(dir, team.names[i], static_cast<int>(i) == team.goalie_index, team.names[i]));
+    start_players(*this, dir, team, "");
     return true;
 }
 
@@ -323,9 +365,8 @@ void Match::add_team(const TeamFile &team, const std::string &team_name)
 {
     std::string sub = dir + "/" + team_name;
     mkdir(sub.c_str(), 0755);
-    write_team_files(sub, port, team, team_name);
-    for (std::size_t i = 0; i < team.names.size(); i++)
-        agents.push_back(start_player(sub, team.names[i], static_cast<int>(i) == team.goalie_index, team_name + "/" + team.names[i]));
+    write_team_files(sub, port, step_ms, team, team_name);
+    start_players(*this, sub, team, team_name + "/");
 }
 
 void Match::reap()
@@ -355,19 +396,28 @@ void Match::stop_agents()
     }
 }
 
+bool Match::server_running()
+{
+    if (server == Server::rcssserver) {
+        bool running = real_server_running(real);
+        if (!running && real.status >= 0)
+            pitch_status = real.status;
+        return running;
+    }
+    if (pitch > 0 && pitch_status < 0) {
+        int st = 0;
+        if (waitpid(pitch, &st, WNOHANG) != pitch)
+            return true;
+        pitch_status = st;
+        pitch = -1;
+    }
+    return false;
+}
+
 bool Match::wait_all(int seconds)
 {
     for (int i = 0; i <= seconds * 100; i++) {
-        bool all = true;
-        if (pitch > 0 && pitch_status < 0) {
-            int st = 0;
-            if (waitpid(pitch, &st, WNOHANG) == pitch) {
-                pitch_status = st;
-                pitch = -1;
-            } else {
-                all = false;
-            }
-        }
+        bool all = !server_running();
         truth.poll();
         reap();
         for (const AgentRun &a : agents)
@@ -385,6 +435,9 @@ Match::~Match()
         if (!a.ended)
             stop(a.pid);
     stop(pitch);
+    stop_real_server(real);
+    for (UdpPeer &s : statues)
+        close_peer(s);
     if (!dir.empty() && !::testing::Test::HasFailure())
         std::system(("rm -rf '" + dir + "'").c_str());
 }

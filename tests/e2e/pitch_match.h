@@ -1,41 +1,30 @@
-// Matches of our agent processes on pitch for the end-to-end tests: working directories with our
-// two files, the processes, and pitch's ground truth read while it is written.
+// Matches of our agent processes for the end-to-end tests, on pitch or on the real server:
+// working directories with our two files, the processes, and the truth read while it is written
+// (pitch's ground truth, or the real server's game log and text log).
 #pragma once
 
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-constexpr int E2E_STEP_MS = 20;
+#include "game_log_truth.h"
+#include "server_choice.h"
+#include "support/real_server.h"
+#include "truth_line.h"
 
-// ---- pitch's ground truth, one line per step ----
-
-struct TruthPlayer {
-    char side;
-    int unum;
-    bool goalie;
-    double x, y, body;
-    bool kick, catched, holds;
-    std::vector<std::string> cmds;  // as pitch lists them: "kick 100 -30", "say Seagulls 12 ?...", ...
-};
-
-struct TruthLine {
-    int cycle;
-    std::string mode;
-    int score[2];
-    double ball_x, ball_y;
-    std::vector<TruthPlayer> players;
-    std::vector<std::string> referee;
-};
+// ---- the truth, one line per step ----
 
 bool parse_truth(const std::string &line, TruthLine &t);
 
-// Reads the lines pitch has completed since the last call.
+// Reads the lines completed since the last call: pitch's ground truth at `path`, or the real
+// server's logs.
 struct TruthReader {
     std::string path;
     std::vector<TruthLine> lines;
     long offset = 0;
     std::string partial;
+    bool from_game_log = false;
+    GameLogTruth game_log;
 
     void poll();
 };
@@ -65,9 +54,37 @@ struct TeamFile {
 
 TeamFile read_team_file(const std::string &path = SOURCE_DIR "/conf/team.conf");
 
-// A working directory with server.conf on the given port and pitch's step, and the team's file
-// as team.conf with the given team name (empty: as it stands).
-std::string make_team_dir(unsigned short port, const TeamFile &team, const std::string &team_name = "");
+// A working directory with server.conf on the given port and step, and the team's file as
+// team.conf with the given team name (empty: as it stands).
+std::string make_team_dir(unsigned short port, int step_ms, const TeamFile &team, const std::string &team_name = "");
+
+// A player put somewhere at the kick-off: global coordinates, body in global degrees. On the
+// real server the right side's places are taken by statues, raw clients that never move.
+struct Placement {
+    char side;
+    int unum;
+    double x, y;
+    bool has_body = false;
+    double body = 0;
+};
+
+// A match as both servers can play it.
+struct MatchSetup {
+    int halves = 2;
+    int half_cycles = 3000;  // the real server rounds a half up to whole seconds
+    int complete_wait = 100; // steps from the last player's arrival to the kick-off (and between halves)
+    // pitch's practice team, "statues" or "chasers". The real server has none: there our side
+    // plays alone and the trainer kicks off; without one both servers wait for a second team.
+    std::string opponent;
+    int team_size = 11;      // players that make a team complete on pitch
+    int coach_port = 0;      // pitch: open the trainer on it (the real server has its trainer always)
+    // A scene set right after the kick-off: players, the ball, then the mode.
+    std::vector<Placement> places;
+    bool has_ball = false;
+    double ball_x = 0, ball_y = 0;
+    std::string start_mode;
+    std::vector<std::string> pitch_options;  // more options for pitch alone
+};
 
 // One agent process and how it ended.
 struct AgentRun {
@@ -79,28 +96,57 @@ struct AgentRun {
     int ended_after = -1;   // the last truth cycle read when its end was noticed
 };
 
-// pitch and our teams; everything still running is stopped when it goes out of scope.
+// The server and our teams; everything still running is stopped when it goes out of scope.
 struct Match {
+    Server server = Server::pitch;
     std::string dir;
     unsigned short port = 0;
+    int step_ms = 0;
     pid_t pitch = -1;
-    int pitch_status = -1;
+    int pitch_status = -1;  // the server's waitpid status once it has ended
+    RealServer real;
+    unsigned short coach_port = 0;  // the trainer's port, 0 for none
+    std::vector<UdpPeer> statues;
     std::vector<AgentRun> agents;
     TruthReader truth;
 
-    // pitch with the options, then our team (a second one with add_team).
-    bool start(const std::vector<std::string> &pitch_options, const TeamFile &team, const std::string &team_name = "");
+    Match() = default;
+    explicit Match(Server s) : server(s) {}
+    Match(const Match &) = delete;
+    Match &operator=(const Match &) = delete;
+
+    // The server for the setup, then our team (a second one with add_team); on the real server
+    // the kick-off and the scene come from the trainer once our team is in.
+    bool start(const MatchSetup &setup, const TeamFile &team, const std::string &team_name = "");
+    // Waits until `count` players of the team that connected first are on the field.
+    bool wait_first_team(int count);
+    // Ends the match through the trainer: the referee says time_over as at the end.
+    bool trainer_time_over();
     // Another team, from a directory of its own below dir.
     void add_team(const TeamFile &team, const std::string &team_name);
     // Notes, without waiting, the agents that have ended.
     void reap();
     // SIGTERM to every agent still running, and waits for them.
     void stop_agents();
-    // Waits up to `seconds` for pitch and every agent to end; true when all did.
+    // Waits up to `seconds` for the server and every agent to end; true when all did.
     bool wait_all(int seconds);
+    // Whether the server is still running (notes its status once it ended).
+    bool server_running();
 
     ~Match();
 };
+
+// ---- pieces of Match::start, shared by the two servers ----
+
+// server.conf (the port, the step and the timers scaled with it) and team.conf (the team name)
+// in dir.
+void write_team_files(const std::string &dir, unsigned short port, int step_ms, const TeamFile &team,
+                      const std::string &team_name);
+// Starts the team's players in dir one after the other, each once the one before has its number,
+// so that the numbers follow [Players]; names get the prefix.
+void start_players(Match &m, const std::string &dir, const TeamFile &team, const std::string &prefix);
+// Match::start on the real server (real_match.cpp).
+bool start_on_real_server(Match &m, const MatchSetup &setup, const TeamFile &team, const std::string &team_name);
 
 // Follows the truth until done() says so or `cycles` game cycles pass (or pitch stops writing).
 template <typename Done>
@@ -121,7 +167,7 @@ void follow(Match &m, int cycles, Done done, void (*each_line)(Match &, const Tr
 {
     std::size_t last_count = 0;
     int quiet = 0;
-    while (quiet < 1000) {  // 5 s without a new line: pitch has stopped or hangs
+    while (quiet < 2000) {  // 10 s without a new line: the server has stopped or hangs
         m.truth.poll();
         std::size_t n = m.truth.lines.size();
         if (n == last_count) {

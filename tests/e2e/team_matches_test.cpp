@@ -1,16 +1,13 @@
-// Whole matches of our team on pitch, judged on pitch's score and ground truth: against the
-// chasers, against the statues and against itself. Each takes up to a minute of real time.
+// Whole matches of our team, judged on the score and the truth: on pitch against the chasers and
+// the statues, and against itself on both servers. Each takes up to a minute of real time on
+// pitch, up to four on the real server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cmath>
+#include <map>
 #include <csignal>
-#include <cstring>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -48,31 +45,8 @@ void count_reaching(const TruthLine &t, int reached[2])
     }
 }
 
-// Ends the match through pitch's trainer port: the referee says time_over as at the end.
-bool trainer_time_over(unsigned short coach_port)
-{
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(coach_port);
-    auto ask = [&](const char *text, const char *reply) {
-        sendto(fd, text, std::strlen(text) + 1, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-        pollfd p{fd, POLLIN, 0};
-        char buf[512];
-        if (poll(&p, 1, 10000) != 1)
-            return false;
-        ssize_t n = recv(fd, buf, sizeof buf - 1, 0);
-        buf[n > 0 ? n : 0] = '\0';
-        return std::strcmp(buf, reply) == 0;
-    };
-    bool ok = ask("(init (version 7))", "(init ok)") && ask("(change_mode time_over)", "(ok change_mode)");
-    close(fd);
-    return ok;
-}
-
-// Plays the match to its end and checks that it got there: pitch says time_over, pitch and every
-// agent end normally, each agent after the time_over and with its exit report.
+// Plays the match to its end and checks that it got there: the referee says time_over, the server
+// and every agent end normally, each agent after the time_over and with its exit report.
 void play_to_the_end(Match &m, int cycles)
 {
     follow(m, cycles + 10, [&m](const std::vector<TruthLine> &lines) {
@@ -84,7 +58,8 @@ void play_to_the_end(Match &m, int cycles)
     ASSERT_EQ(lines.back().mode, "time_over") << "match stopped at cycle " << lines.back().cycle << " in " << m.dir;
     int over = lines.back().cycle;
     EXPECT_TRUE(m.wait_all(20)) << "processes still running in " << m.dir;
-    EXPECT_TRUE(WIFEXITED(m.pitch_status) && WEXITSTATUS(m.pitch_status) == 0) << "pitch status " << m.pitch_status;
+    EXPECT_TRUE(WIFEXITED(m.pitch_status) && WEXITSTATUS(m.pitch_status) == 0)
+        << server_name(m.server) << " status " << m.pitch_status;
     for (const AgentRun &a : m.agents) {
         ASSERT_TRUE(a.ended) << a.name;
         EXPECT_TRUE(WIFEXITED(a.status) && WEXITSTATUS(a.status) == 0) << a.name << " status " << a.status;
@@ -135,7 +110,10 @@ TEST(TeamMatches, AgainstChasersScoresAndTheGoalieCatchesAndPlaysOut)
     TeamFile team = read_team_file(SOURCE_DIR "/tests/e2e/open_middle_team.conf");
     ASSERT_EQ(team.names.size(), 11u);
     Match m;
-    ASSERT_TRUE(m.start({"--opponent", "chasers", "--halves", "2", "--half-cycles", std::to_string(CYCLES)}, team));
+    MatchSetup setup;
+    setup.opponent = "chasers";
+    setup.half_cycles = CYCLES;
+    ASSERT_TRUE(m.start(setup, team));
     Catches catches;
     follow(m, 2 * CYCLES, [&](const std::vector<TruthLine> &lines) {
         m.reap();
@@ -167,35 +145,43 @@ TEST(TeamMatches, AgainstStatuesScoresRepeatedly)
     constexpr int CYCLES = 1500;
     TeamFile team = read_team_file();
     Match m;
-    ASSERT_TRUE(m.start({"--opponent", "statues", "--halves", "1", "--half-cycles", std::to_string(CYCLES)}, team));
+    MatchSetup setup;
+    setup.opponent = "statues";
+    setup.halves = 1;
+    setup.half_cycles = CYCLES;
+    ASSERT_TRUE(m.start(setup, team));
     play_to_the_end(m, CYCLES);
     ASSERT_FALSE(m.truth.lines.empty());
     EXPECT_GE(m.truth.lines.back().score[0], 3) << m.dir;
     EXPECT_EQ(m.truth.lines.back().score[1], 0);
 }
 
+class MirrorMatch : public ::testing::TestWithParam<Server> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Server::rcssserver && find_rcssserver().empty())
+            GTEST_SKIP() << rcssserver_missing();
+    }
+};
+
 // Our team against itself under another name, at least a full half: both sides get into the
-// other's penalty area, and all 22 players and pitch end normally at the time_over. Two equal
-// teams may hold each other in midfield for a whole half: play goes on into the second half
-// until both sides have got there, and the trainer then ends the match. Two real halves, not one
-// long one: the server restores stamina only at a half's kick-off, and its recovery capacity
-// lasts about one half, so in a double-length half the players run dry.
-TEST(TeamMatches, AgainstItselfPlaysAFullHalf)
+// other's penalty area, and all 22 players and the server end normally at the time_over. Two
+// equal teams may hold each other in midfield for a whole half: play goes on into the second
+// half until both sides have got there, and the trainer then ends the match. Two real halves,
+// not one long one: the server restores stamina only at a half's kick-off, and its recovery
+// capacity lasts about one half, so in a double-length half the players run dry.
+TEST_P(MirrorMatch, AgainstItselfPlaysAFullHalf)
 {
-    constexpr int CYCLES = 3000, LAST_CYCLE = 2 * CYCLES;
     TeamFile team = read_team_file();
-    Match m;
-    unsigned short coach_port = free_udp_port();
-    ASSERT_TRUE(m.start({"--halves", "2", "--half-cycles", std::to_string(CYCLES), "--coach-port",
-                         std::to_string(coach_port)},
-                        team, "Seagulls"));
-    // The second team once the first has its places, so that the first plays from the left.
-    follow(m, 0, [](const std::vector<TruthLine> &lines) {
-        int ours = 0;
-        for (const TruthPlayer &p : lines.back().players)
-            ours += p.side == 'l';
-        return ours == 11;
-    });
+    Match m(GetParam());
+    MatchSetup setup;
+    setup.half_cycles = 3000;
+    setup.coach_port = free_udp_port();
+    ASSERT_TRUE(m.start(setup, team, "Seagulls"));
+    const int CYCLES = GetParam() == Server::pitch ? 3000 : m.real.half_cycles, LAST_CYCLE = 2 * CYCLES;
+    // The second team once the first is on the field, so that the first plays from the left.
+    ASSERT_TRUE(m.wait_first_team(11));
     m.add_team(team, "Terns");
     int reached[2] = {0, 0};
     std::size_t counted = 0;
@@ -206,7 +192,7 @@ TEST(TeamMatches, AgainstItselfPlaysAFullHalf)
     });
     ASSERT_FALSE(m.truth.lines.empty());
     if (m.truth.lines.back().mode != "time_over") {
-        ASSERT_TRUE(trainer_time_over(coach_port)) << "the trainer could not end the match, " << m.dir;
+        ASSERT_TRUE(m.trainer_time_over()) << "the trainer could not end the match, " << m.dir;
     }
     play_to_the_end(m, LAST_CYCLE);
     for (; counted < m.truth.lines.size(); counted++)
@@ -216,7 +202,7 @@ TEST(TeamMatches, AgainstItselfPlaysAFullHalf)
         EXPECT_GT(reached[s], 0) << (s == 0 ? "the left team never reached the right" : "the right team never reached the left")
                                  << " penalty area by cycle " << m.truth.lines.back().cycle << ", " << m.dir;
     // Everybody was still on the pitch in the last cycle of play (once the trainer has said
-    // time_over, the players may leave before pitch writes its next line).
+    // time_over, the players may leave before the server writes its next line).
     int over = first_index(m.truth.lines, "time_over");
     ASSERT_GT(over, 0);
     int players[2] = {0, 0};
@@ -224,4 +210,18 @@ TEST(TeamMatches, AgainstItselfPlaysAFullHalf)
         players[p.side == 'r']++;
     EXPECT_EQ(players[0], 11);
     EXPECT_EQ(players[1], 11);
+    // What the referee called, for the record (--gtest_output=xml shows it).
+    std::map<std::string, int> calls;
+    for (const TruthLine &t : m.truth.lines)
+        for (const std::string &r : t.referee)
+            if (r.rfind("goal_", 0) == 0 || r.find("fault") != std::string::npos || r.rfind("offside", 0) == 0 ||
+                r.rfind("back_pass", 0) == 0)
+                calls[r.rfind("goal_", 0) == 0 ? r.substr(0, 6) : r]++;
+    std::string record;
+    for (const auto &[call, n] : calls)
+        record += (record.empty() ? "" : ", ") + call + " " + std::to_string(n);
+    RecordProperty("referee_calls", record);
 }
+
+INSTANTIATE_TEST_SUITE_P(OnBothServers, MirrorMatch, ::testing::Values(Server::pitch, Server::rcssserver),
+                         [](const ::testing::TestParamInfo<Server> &i) { return std::string(server_name(i.param)); });

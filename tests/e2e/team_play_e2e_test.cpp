@@ -1,5 +1,6 @@
-// A whole team of agent processes from conf/team.conf against pitch: the kick-off setup, our
-// kick-off and a kick-in for us, judged on pitch's ground truth.
+// A whole team of agent processes from conf/team.conf, on pitch and on the real server: the
+// kick-off setup, our kick-off and a kick-in for us, judged on the truth (pitch's ground truth,
+// the real server's game log).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,25 +12,38 @@
 
 namespace {
 
-std::string number(double v)
+double distance(double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2); }
+
+// A half of 300 cycles against pitch's statues, who never touch the ball (the real server has no
+// practice team: there our side plays alone).
+MatchSetup short_half()
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.3f", v);
-    return buf;
+    MatchSetup s;
+    s.opponent = "statues";
+    s.halves = 1;
+    s.half_cycles = 300;
+    s.complete_wait = 60;
+    return s;
 }
 
-double distance(double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2); }
+class TeamPlay : public ::testing::TestWithParam<Server> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Server::rcssserver && find_rcssserver().empty())
+            GTEST_SKIP() << rcssserver_missing();
+    }
+};
 
 }  // namespace
 
-TEST(TeamPlayOnPitch, KickOffPositionsAndOurKickOffAgainstStatues)
+TEST_P(TeamPlay, KickOffPositionsAndOurKickOff)
 {
     TeamFile team = read_team_file();
     ASSERT_EQ(team.names.size(), 11u);
     ASSERT_EQ(team.own_kickoff.size(), 11u);
-    Match m;
-    ASSERT_TRUE(m.start({"--opponent", "statues", "--halves", "1", "--half-cycles", "300", "--complete-wait", "60"},
-                        team));
+    Match m(GetParam());
+    ASSERT_TRUE(m.start(short_half(), team));
     // Until the ball is in play after our kick-off, and a few cycles more.
     follow(m, 120, [](const std::vector<TruthLine> &lines) {
         int k = first_index(lines, "kick_off_l");
@@ -69,19 +83,22 @@ TEST(TeamPlayOnPitch, KickOffPositionsAndOurKickOffAgainstStatues)
     EXPECT_LE(on, kick + 1) << "the kick put the ball into play";
 }
 
-TEST(TeamPlayOnPitch, KickInForUsIsTakenByUs)
+TEST_P(TeamPlay, KickInForUsIsTakenByUs)
 {
-    // At our kick-off pitch's scene puts the ball on the bottom touch line level with our right
+    // At our kick-off the scene puts the ball on the bottom touch line level with our right
     // midfielder (number 6) and gives us the kick-in, as the referee does when the opponents
     // have played it out there. The statues never touch the ball: the kick must be ours.
     TeamFile team = read_team_file();
     ASSERT_EQ(team.own_kickoff.size(), 11u);
     Vec wing = team.own_kickoff[5];
     ASSERT_GT(wing.y, 0.0);
-    Match m;
-    ASSERT_TRUE(m.start({"--opponent", "statues", "--halves", "1", "--half-cycles", "300", "--complete-wait", "60",
-                         "--ball", number(wing.x) + ":34", "--start-mode", "kick_in_l"},
-                        team));
+    Match m(GetParam());
+    MatchSetup setup = short_half();
+    setup.has_ball = true;
+    setup.ball_x = wing.x;
+    setup.ball_y = 34;
+    setup.start_mode = "kick_in_l";
+    ASSERT_TRUE(m.start(setup, team));
     follow(m, 250, [](const std::vector<TruthLine> &lines) {
         int k = first_index(lines, "kick_in_l");
         return k >= 0 && first_index(lines, "play_on", k) >= 0;
@@ -100,3 +117,6 @@ TEST(TeamPlayOnPitch, KickInForUsIsTakenByUs)
     for (int i = kick_in; i < kick; i++)
         EXPECT_EQ(lines[i].mode, "kick_in_l") << "cycle " << lines[i].cycle;
 }
+
+INSTANTIATE_TEST_SUITE_P(OnBothServers, TeamPlay, ::testing::Values(Server::pitch, Server::rcssserver),
+                         [](const ::testing::TestParamInfo<Server> &i) { return std::string(server_name(i.param)); });

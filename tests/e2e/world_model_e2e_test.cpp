@@ -1,6 +1,7 @@
-// One player against pitch: what it receives goes through the real intake in this process, a
-// scripted walk of moves, turns, dashes and neck turns goes out through the real senders, and the
-// world model is compared with pitch's ground truth.
+// One player against pitch and against the real server: what it receives goes through the real
+// intake in this process, a scripted walk of moves, turns, dashes and neck turns goes out through
+// the real senders, and the world model is compared with the truth (pitch's ground truth, the
+// real server's game log).
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -33,8 +34,8 @@
 
 namespace {
 
-constexpr int STEP_MS = 20;
 constexpr int HALF_CYCLES = 150;
+constexpr int KICKOFF_WAIT = 30;
 
 // The agent's view of one cycle, taken when the next sense_body arrives.
 struct Sample {
@@ -58,7 +59,21 @@ double number_after(const std::string &line, std::size_t from, const char *key)
     return p == std::string::npos ? NAN : std::strtod(line.c_str() + p + std::strlen(key), nullptr);
 }
 
-// cycle -> truth, for the play-on cycles of the one left player.
+// cycle -> truth, for the one left player once the match is on.
+std::map<int, Truth> truth_of(const std::vector<TruthLine> &lines)
+{
+    std::map<int, Truth> out;
+    for (const TruthLine &t : lines) {
+        if (t.cycle < 1 || t.mode == "before_kick_off")
+            continue;
+        for (const TruthPlayer &p : t.players)
+            if (p.side == 'l' && p.unum == 1)
+                out[t.cycle] = {p.x, p.y, p.body, t.ball_x, t.ball_y};
+    }
+    return out;
+}
+
+// The same from pitch's ground truth file.
 std::map<int, Truth> read_truth(const std::string &path)
 {
     std::map<int, Truth> out;
@@ -145,33 +160,61 @@ void sample_and_process(const SenseBodyInfo &sense)
 
 pid_t start_pitch(unsigned short port, const std::string &truth)
 {
-    std::string port_text = std::to_string(port), step = std::to_string(STEP_MS),
-                cycles = std::to_string(HALF_CYCLES);
+    std::string port_text = std::to_string(port), step = std::to_string(step_ms_of(Server::pitch)),
+                cycles = std::to_string(HALF_CYCLES), wait = std::to_string(KICKOFF_WAIT);
     pid_t pid = fork();
     if (pid == 0) {
         execl(PITCH_BINARY, PITCH_BINARY, "--port", port_text.c_str(), "--step-ms", step.c_str(), "--halves", "1",
-              "--half-cycles", cycles.c_str(), "--kickoff-wait", "30", "--team-size", "1", "--seed", "11",
+              "--half-cycles", cycles.c_str(), "--kickoff-wait", wait.c_str(), "--team-size", "1", "--seed", "11",
               "--truth", truth.c_str(), "--quiet", static_cast<char *>(nullptr));
         _exit(127);
     }
     return pid;
 }
 
-TEST(WorldModelOnPitch, ScriptedWalkMatchesTheGroundTruth)
-{
-    // One file per process: other builds may run this test at the same time.
-    std::string truth_path = testing::TempDir() + "world_model_e2e_truth." + std::to_string(getpid()) + ".jsonl";
-    unsigned short port = free_udp_port();
-    pid_t pitch = start_pitch(port, truth_path);
-    ASSERT_GT(pitch, 0);
-    for (int i = 0; i < 2000 && !port_taken(port); i++)  // a busy machine may be slow to start it
-        usleep(10000);
-    ASSERT_TRUE(port_taken(port)) << "pitch did not bind port " << port;
+class WorldModel : public ::testing::TestWithParam<Server> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Server::rcssserver && find_rcssserver().empty())
+            GTEST_SKIP() << rcssserver_missing();
+    }
+};
 
-    // The player's own start-up, with our server.conf and a step to match pitch's.
+TEST_P(WorldModel, ScriptedWalkMatchesTheGroundTruth)
+{
+    Server server = GetParam();
+    const int step_ms = step_ms_of(server);
+    // One file per process: other builds may run this test at the same time.
+    std::string work = testing::TempDir() + "world_model_e2e." + std::to_string(getpid());
+    std::string truth_path = work + ".truth.jsonl";
+    unsigned short port = 0;
+    pid_t pitch = -1;
+    RealServer real;
+    if (server == Server::pitch) {
+        port = free_udp_port();
+        pitch = start_pitch(port, truth_path);
+        ASSERT_GT(pitch, 0);
+        for (int i = 0; i < 2000 && !port_taken(port); i++)  // a busy machine may be slow to start it
+            usleep(10000);
+        ASSERT_TRUE(port_taken(port)) << "pitch did not bind port " << port;
+    } else {
+        // One player: the server kicks off KICKOFF_WAIT steps after its start.
+        RealServerSetup setup;
+        setup.half_cycles = HALF_CYCLES;
+        setup.connect_wait = KICKOFF_WAIT;
+        setup.game_over_wait = 10;
+        ASSERT_TRUE(start_real_server(real, work + ".rcssserver", setup));
+        ASSERT_EQ(real_half_cycles(HALF_CYCLES, step_ms), HALF_CYCLES);
+        port = real.port;
+    }
+
+    // The player's own start-up, with our server.conf and a step to match the server's.
     ASSERT_EQ(chdir(SOURCE_DIR "/conf"), 0);
     ASSERT_EQ(load_server_params(), 0);
-    server_params.simulator_step = STEP_MS * 1000;
+    server_params.simulator_step = step_ms * 1000;
+    server_params.send_step = step_ms * 1500;
+    server_params.recv_step = step_ms * 100;
     std::memset(static_cast<void *>(&world), 0, sizeof world);
     std::strcpy(team_config.team_name, "Testers");
     connection = open_socket("127.0.0.1", port);
@@ -201,12 +244,25 @@ TEST(WorldModelOnPitch, ScriptedWalkMatchesTheGroundTruth)
     sigaction(SIGALRM, &saved, nullptr);
     send_message(connection, "(bye)");
     close_connection(connection);
-    kill(pitch, SIGTERM);
-    int status = 0;
-    waitpid(pitch, &status, 0);
+    std::map<int, Truth> truth;
+    if (server == Server::pitch) {
+        kill(pitch, SIGTERM);
+        int status = 0;
+        waitpid(pitch, &status, 0);
+        truth = read_truth(truth_path);
+    } else {
+        EXPECT_TRUE(wait_real_server(real, 10000)) << "the server did not end after the match";
+        stop_real_server(real);
+        GameLogTruth log;
+        log.rcg_path = real_game_log(real);
+        log.rcl_path = real_text_log(real);
+        std::vector<TruthLine> lines;
+        poll_game_log(log, lines);
+        truth = truth_of(lines);
+        truth_path = log.rcg_path;
+    }
 
     EXPECT_EQ(world.stop_flag, 1) << "the match ran to its end";
-    std::map<int, Truth> truth = read_truth(truth_path);
     ASSERT_GT(truth.size(), HALF_CYCLES * 9u / 10) << "truth lines in " << truth_path;
     ASSERT_GT(samples.size(), HALF_CYCLES * 9u / 10);
 
@@ -236,7 +292,13 @@ TEST(WorldModelOnPitch, ScriptedWalkMatchesTheGroundTruth)
     EXPECT_GE(good, compared * 95 / 100) << "worst position error " << worst_pos << " m, direction " << worst_dir;
     EXPECT_GT(ball_compared, 10);
     EXPECT_EQ(ball_good, ball_compared);
-    std::remove(truth_path.c_str());  // kept when the test fails early
+    if (!HasFailure()) {  // kept when the test fails
+        std::remove((work + ".truth.jsonl").c_str());
+        std::system(("rm -rf '" + work + ".rcssserver'").c_str());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(OnBothServers, WorldModel, ::testing::Values(Server::pitch, Server::rcssserver),
+                         [](const ::testing::TestParamInfo<Server> &i) { return std::string(server_name(i.param)); });
 
 }  // namespace

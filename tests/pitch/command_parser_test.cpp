@@ -107,6 +107,63 @@ TEST(Commands, SeveralInOneDatagramRunInOrderUntilABadOne) {
   EXPECT_EQ(f.texts_to(i).size(), 1u);
 }
 
+TEST(Commands, SynchSeeRefusesALowQualityViewWhole) {
+  PitchFixture f;
+  int i = f.add(kLeft, 1, {-10, 0});
+  Player& pl = f.p.players[i];
+  handle_player_datagram(f.p, i, "(synch_see)(change_view narrow high)");
+  ASSERT_EQ(pl.width, ViewWidth::Narrow);
+  handle_player_datagram(f.p, i, "(change_view wide low)");
+  EXPECT_EQ(pl.width, ViewWidth::Narrow) << "the width is not taken either";
+  EXPECT_FALSE(pl.low_quality);
+  EXPECT_EQ(pl.change_views, 1);
+  handle_player_datagram(f.p, i, "(change_view wide)");
+  EXPECT_EQ(pl.width, ViewWidth::Wide);
+}
+
+// The real server (version 19) on datagrams of several commands from a version-6 player: each
+// one runs as it is read, a refused one (a second body command, a say too long) is dropped
+// alone, a part that does not parse ends the datagram, and an unquoted say takes everything to
+// the datagram's last ')'.
+TEST(Commands, SeveralInOneDatagramAsTheRealServerCountsThem) {
+  struct Case {
+    std::string datagram;
+    int turns, dashes, turn_necks, says, change_views;
+    std::string heard;  // what the speaker hears itself say; empty: nothing
+    bool error;
+  } cases[] = {
+      {"(turn 30)(turn_neck 20)(say hello)", 1, 0, 1, 1, 0, "(hear 0 self hello)", false},
+      {"(turn 30)(turn_neck 20)(change_view wide high)(say Probe 12 ?Info(1 2))", 1, 0, 1, 1, 1,
+       "(hear 0 self Probe 12 ?Info(1 2))", false},
+      {"(turn 30.000000)\n(turn_neck 20.000000)\n(say Probe 12 ?x)\n", 1, 0, 1, 1, 0, "(hear 0 self Probe 12 ?x)",
+       false},
+      {"(turn 30)(say Probe 12 ?x)(change_view narrow high)(turn_neck 20)", 1, 0, 0, 1, 0,
+       "(hear 0 self Probe 12 ?x)(change_view narrow high)(turn_neck 20)", false},
+      {"(turn 30)(turn 40)(turn_neck 10)(turn_neck 10)", 1, 0, 1, 0, 0, "", false},
+      {"(dash 50)(say " + std::string(600, 'x') + ")(turn_neck 10)", 0, 1, 0, 0, 0, "", false},
+      {"(turn 30)(bogus 1)(turn_neck 20)", 1, 0, 0, 0, 0, "", true},
+      {"(turn 30)(change_view wrong high)(turn_neck 20)", 1, 0, 0, 0, 0, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.datagram.substr(0, 80));
+    PitchFixture f;
+    int i = f.add(kLeft, 1, {-10, 0});
+    handle_player_datagram(f.p, i, c.datagram);
+    const Player& pl = f.p.players[i];
+    EXPECT_EQ(pl.turns, c.turns);
+    EXPECT_EQ(pl.dashes, c.dashes);
+    EXPECT_EQ(pl.turn_necks, c.turn_necks);
+    EXPECT_EQ(pl.says, c.says);
+    EXPECT_EQ(pl.change_views, c.change_views);
+    if (!c.heard.empty()) {
+      EXPECT_TRUE(f.heard(i, c.heard));
+    }
+    std::vector<std::string> replies = f.texts_to(i);
+    bool error = !replies.empty() && replies.back() == "(error illegal_command_form)";
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 TEST(Commands, RepliesToQueries) {
   PitchFixture f;
   int i = f.add(kLeft, 1, {-10, 0});

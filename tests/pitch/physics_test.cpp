@@ -90,8 +90,12 @@ TEST(Stamina, EmptyTankStillDashesOnTheExtraStamina) {
   pl.recovery = 0.5;
   handle_player_datagram(f.p, i, "(dash 100)");
   simulation_step(f.p);
-  // min(100, 30 + 50) = 80: accel 80 * 0.006 * effort
-  EXPECT_NEAR(pl.pos.x, -9.52, 1e-9);
+  // min(100, 30 + 50) = 80 to spend over both legs, shared out as the server does: the left leg
+  // 80 * 50 / 100 = 40, the right one 80 * 50 / (40 + 50) = 44.44 of what the left left over;
+  // powers 80 and 88.89, the mean push 0.50667, and the uneven legs turn the body by
+  // (0.48 - 0.53333) / 0.6 rad.
+  EXPECT_NEAR(pl.pos.x, -10 + (80 + 800.0 / 9) / 2 * 0.006, 1e-9);
+  EXPECT_NEAR(pl.body, (0.48 - 0.48 * 10 / 9) / 0.6 * 180 / M_PI, 1e-9);
   EXPECT_NEAR(pl.stamina, 0 + 0.5 * 45, 1e-9);
 }
 

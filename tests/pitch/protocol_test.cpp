@@ -333,9 +333,11 @@ TEST(TrainerProtocol, ScenesOverTheCoachPort) {
   EXPECT_EQ(t.receive(), "(init ok)");
   EXPECT_EQ(ntohs(t.last_from.sin_port), coach_port) << "the trainer is answered from the coach port";
 
-  t.send_to(t.server, "(move (player Alpha 1) -10 5 90)(move (ball) -9 5)(change_mode play_on)");
-  EXPECT_EQ(t.receive(), "(ok move)");
-  EXPECT_EQ(t.receive(), "(ok move)");
+  for (const char* command : {"(move (player Alpha 1) -10 5 90)", "(move (ball) -9 5)"}) {
+    t.send_to(t.server, command);
+    EXPECT_EQ(t.receive(), "(ok move)");
+  }
+  t.send_to(t.server, "(change_mode play_on)");
   EXPECT_EQ(t.receive(), "(ok change_mode)");
   EXPECT_EQ(c.receive_starting("(hear "), "(hear 0 referee play_on)");
   // Moved and turned to 90 degrees, at rest: the speed direction is global 0 seen from the head.
@@ -343,14 +345,15 @@ TEST(TrainerProtocol, ScenesOverTheCoachPort) {
   t.send_to(t.server, "(look)");
   std::string look = t.receive();
   EXPECT_EQ(look.rfind("(ok look ", 0), 0u) << look;
-  EXPECT_NE(look.find(" ((g l) -52.5 0) ((g r) 52.5 0) ((b) -9 5 0 0) ((p \"Alpha\" 1) -10 5 0 0 90 0))"),
+  EXPECT_NE(look.find(" ((g r) 52.5 0) ((g l) -52.5 0) ((b) -9 5 0 0) ((p \"Alpha\" 1) -10 5 0 0 90 0))"),
             std::string::npos)
       << look;
   t.send_to(t.server, "(eye on)");
   EXPECT_EQ(t.receive(), "(ok eye on)");
   EXPECT_EQ(t.receive().rfind("(see_global ", 0), 0u);
-  t.send_to(t.server, "(eye off)(bye)");
+  t.send_to(t.server, "(eye off)");
   EXPECT_EQ(t.receive(), "(ok eye off)");
+  t.send_to(t.server, "(bye)");
   t.send_to(t.server, "(look)");
   EXPECT_EQ(t.receive(), "(error unknown_command)") << "gone after bye";
   EXPECT_EQ(server.stop(), 0);

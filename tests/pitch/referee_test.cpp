@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "physics.h"
 #include "pitch_fixture.h"
 #include "player_commands.h"
 #include "step.h"
@@ -281,16 +282,139 @@ TEST(PlayerTypes, Version19DefaultGivesHiddenTypesAtTheFirstKickOff) {
 namespace pitch {
 namespace {
 
-TEST(SetPlay, IndirectFreeKickKeepsDefenders5mAwayExceptOnTheGoalLine) {
+TEST(SetPlay, IndirectFreeKickKeepsDefenders9mAwayExceptOnTheGoalLine) {
   PitchFixture f;
   f.p.mode = {ModeKind::IndirectFreeKick, kLeft};
   f.p.ball.pos = {48, 0};
   int near = f.add(kRight, 3, {46, 2});
+  int six_away = f.add(kRight, 2, {42, 0});
   int on_line = f.add(kRight, 4, {52.4, 1});
   f.add(kLeft, 5, {47, 0.5});
   simulation_step(f.p);
-  EXPECT_NEAR(distance(f.p.players[near].pos, f.p.ball.pos), 5.5 + 0.3 + 1e-5, 1e-9);
+  // The server keeps 9.15 m at the indirect free kick itself; 5.5 m only in the stopped modes
+  // before it (back pass).
+  EXPECT_NEAR(distance(f.p.players[near].pos, f.p.ball.pos), 9.15 + 0.3 + 1e-5, 1e-9);
+  EXPECT_NEAR(distance(f.p.players[six_away].pos, f.p.ball.pos), 9.15 + 0.3 + 1e-5, 1e-9);
   EXPECT_DOUBLE_EQ(f.p.players[on_line].pos.x, 52.4);
+}
+
+TEST(SetPlay, OpponentsArePushedAwayTheMomentTheModeIsSet) {
+  struct Case {
+    ModeKind kind;
+    int side;
+    double kept;  // distance of the opponent from the ball right after the change
+  } cases[] = {
+      {ModeKind::KickIn, kLeft, 9.45 + 1e-5},    {ModeKind::FreeKick, kLeft, 9.45 + 1e-5},
+      {ModeKind::CornerKick, kRight, 9.45 + 1e-5}, {ModeKind::IndirectFreeKick, kLeft, 9.45 + 1e-5},
+      {ModeKind::BackPass, kRight, 3},  // a stopped mode: nobody moved until its 26th step
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(mode_text({c.kind, c.side}));
+    PitchFixture f;
+    f.p.mode = {ModeKind::PlayOn, kNoSide};
+    f.p.ball.pos = {0, -20};
+    int opponent = f.add(other_side(c.side), 3, {0, -17});
+    change_mode(f.p, {c.kind, c.side});
+    EXPECT_NEAR(distance(f.p.players[opponent].pos, f.p.ball.pos), c.kept, 1e-9);
+  }
+}
+
+TEST(SetPlay, ADropBallPushesEveryoneToTheCircleAroundTheirBody) {
+  PitchFixture f;
+  f.p.mode = {ModeKind::PlayOn, kNoSide};
+  int a = f.add(kLeft, 1, {0, -10});
+  int b = f.add(kRight, 1, {2, -12});
+  drop_ball(f.p, {0, -12});
+  for (int i : {a, b}) EXPECT_NEAR(distance(f.p.players[i].pos, f.p.ball.pos), 9.15 + 0.3 + 1e-5, 1e-9);
+}
+
+// The taker of a set play touches the ball again before anyone else: by a second kick, or by
+// running into it, once it has dashed since its kick. The free kick for the others is taken
+// outside the offender's penalty area.
+TEST(FreeKickFault, TheTakerTouchingTheBallAgainAfterADash) {
+  struct Case {
+    const char* what;
+    ModeKind set_play;
+    Vec taker, ball;
+    bool dash;      // the taker dashes between its two touches
+    bool by_kick;   // the second touch: a kick, or the ball running into the taker
+    bool other_touched;
+    const char* mode;  // after the second touch
+    Vec placed;
+  } cases[] = {
+      {"kick, dash, kick", ModeKind::KickIn, {10, 33.5}, {10.6, 33.5}, true, true, false, "free_kick_fault_l", {10.6, 33.5}},
+      {"kick, dash, run into it", ModeKind::KickIn, {10, 33.5}, {10.6, 33.5}, true, false, false, "free_kick_fault_l",
+       {10.6, 33.5}},
+      {"a kick in two touches without a dash", ModeKind::KickIn, {10, 33.5}, {10.6, 33.5}, false, true, false, "play_on",
+       {}},
+      {"bumped into without a dash", ModeKind::KickIn, {10, 33.5}, {10.6, 33.5}, false, false, false, "play_on", {}},
+      {"another player touched it between", ModeKind::KickIn, {10, 33.5}, {10.6, 33.5}, true, true, true, "play_on", {}},
+      {"goal kick touched twice inside the area", ModeKind::GoalKick, {-47.6, 9.16}, {-47, 9.16}, true, true, false,
+       "free_kick_fault_l", {-36 + 1e-5, 20.16 + 1e-5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PitchFixture f;
+    f.p.mode = {c.set_play, kLeft};
+    int taker = f.add(kLeft, 2, c.taker);
+    int mate = f.add(kLeft, 3, {c.ball.x + 0.5, c.ball.y - 20});
+    f.p.ball.pos = c.ball;
+    handle_player_datagram(f.p, taker, "(kick 10 0)");
+    f.p.ball.acc = {};
+    f.p.ball.vel = {};
+    f.p.players[taker].body_done = false;  // each touch in a cycle of its own
+    if (c.other_touched) {
+      f.p.players[mate].pos = c.ball + Vec{0.5, 0};
+      handle_player_datagram(f.p, mate, "(kick 1 0)");
+      f.p.ball.acc = {};
+    }
+    if (c.dash) {
+      handle_player_datagram(f.p, taker, "(dash 1)");
+      apply_dash(f.p, f.p.players[taker]);
+      f.p.players[taker].body_done = false;
+    }
+    if (c.by_kick) {
+      handle_player_datagram(f.p, taker, "(kick 10 0)");
+    } else {
+      f.p.players[taker].pos = c.ball + Vec{-0.2, 0};
+      resolve_collisions(f.p);
+    }
+    EXPECT_EQ(mode_text(f.p.mode), c.mode);
+    if (f.p.mode.kind == ModeKind::FreeKickFault) {
+      EXPECT_NEAR(f.p.ball.pos.x, c.placed.x, 1e-9);
+      EXPECT_NEAR(f.p.ball.pos.y, c.placed.y, 1e-9);
+      EXPECT_DOUBLE_EQ(length(f.p.ball.vel) + length(f.p.ball.acc), 0);
+    }
+  }
+}
+
+TEST(BackPass, TheBallGoesOutOfTheGoalAreaAndACatchFaultBallStaysWhereItWas) {
+  struct Case {
+    const char* what;
+    Vec goalie, ball;
+    bool back_pass;
+    const char* mode;
+    Vec placed;
+  } cases[] = {
+      {"back pass in the goal area", {-50, 0}, {-49, 0}, true, "back_pass_l", {-47 + 1e-5, 0}},
+      {"back pass outside the goal area", {-44, 5}, {-43, 5}, true, "back_pass_l", {-43, 5}},
+      {"catch outside the penalty area", {-30, 0}, {-29, 0}, false, "catch_fault_l", {-29, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PitchFixture f;
+    f.p.mode = {ModeKind::PlayOn, kNoSide};
+    int g = f.add(kLeft, 1, c.goalie, 0, true);
+    int mate = f.add(kLeft, 4, {-20, 0});
+    f.p.ball.pos = c.ball;
+    if (c.back_pass) f.p.last_kicker = f.p.last_toucher = mate;
+    handle_player_datagram(f.p, g, "(catch 0)");
+    EXPECT_EQ(mode_text(f.p.mode), c.mode);
+    EXPECT_EQ(f.p.held_by, -1);
+    // The goalie stepped to the ball, which then went where the free kick is taken from.
+    EXPECT_NEAR(f.p.ball.pos.x, c.placed.x, 1e-9);
+    EXPECT_NEAR(f.p.ball.pos.y, c.placed.y, 1e-9);
+  }
 }
 
 }  // namespace

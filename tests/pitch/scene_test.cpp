@@ -271,17 +271,35 @@ TEST(TrainerMoves, BodyVelocityAndTheHeldBall) {
   f.p.held_by = g;
   f.p.catch_team = kRight;
   f.p.mode = {ModeKind::FreeKick, kRight};
-  double body = 270;
-  trainer_move_player(f.p, g, {40, 5}, &body, {0.2, 0});
+  double body = 270;  // a moment's range: clamped, not normalised to -90
+  Vec vel{0.2, 0};
+  trainer_move_player(f.p, g, {40, 5}, &body, &vel);
   const Player& gk = f.p.players[g];
-  EXPECT_DOUBLE_EQ(gk.body, -90);
-  EXPECT_DOUBLE_EQ(gk.body_c, -90);
+  EXPECT_DOUBLE_EQ(gk.body, 180);
+  EXPECT_DOUBLE_EQ(gk.body_c, 180);
   EXPECT_DOUBLE_EQ(gk.vel.x, 0.2);
   // The held ball follows, 0.385 in front of the body.
-  EXPECT_NEAR(f.p.ball.pos.x, 40, 1e-9);
-  EXPECT_NEAR(f.p.ball.pos.y, 5 - 0.385, 1e-9);
+  EXPECT_NEAR(f.p.ball.pos.x, 40 - 0.385, 1e-9);
+  EXPECT_NEAR(f.p.ball.pos.y, 5, 1e-9);
   trainer_move_ball(f.p, {0, 0}, {});
   EXPECT_EQ(f.p.held_by, -1) << "a ball moved away is no longer held";
+}
+
+TEST(TrainerMoves, WithoutVelocityThePlayerKeepsItsMotionAndOverlapsResolveAtOnce) {
+  Field f;
+  int a = f.add(kLeft, 1, {-10, 0}, 0);
+  int b = f.add(kLeft, 2, {10, 0}, 0);
+  f.p.players[a].vel = {0.5, 0.1};
+  f.p.players[a].acc = {0.3, 0};
+  trainer_move_player(f.p, a, {-20, 3}, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(f.p.players[a].vel.x, 0.5);
+  EXPECT_DOUBLE_EQ(f.p.players[a].acc.x, 0.3) << "a dash already given still counts";
+  // Onto the other player: pushed apart before the next step, both velocities turned back.
+  f.p.players[b].vel = {0.4, 0};
+  trainer_move_player(f.p, a, {10.2, 0}, nullptr, nullptr);
+  EXPECT_GE(distance(f.p.players[a].pos, f.p.players[b].pos), 0.6);
+  EXPECT_NEAR(f.p.players[a].vel.x, -0.05, 1e-9);
+  EXPECT_NEAR(f.p.players[b].vel.x, -0.04, 1e-9);
 }
 
 TEST(TrainerRecover, EveryoneBackToFull) {

@@ -15,7 +15,15 @@ void referee_say(Pitch& p, std::string_view text) {
   msg += text;
   msg += ')';
   for (int i = 0; i < kSlots; ++i) send_to(p, i, msg);
-  if (p.trainer.ear) send_to_trainer(p, msg);
+  if (p.trainer.ear) {
+    // The trainer's version-7 ear puts the sender first for the referee alone.
+    std::string heard = "(hear referee ";
+    append_int(heard, p.time);
+    heard += ' ';
+    heard += text;
+    heard += ')';
+    send_to_trainer(p, heard);
+  }
 }
 
 bool do_say(Pitch& p, int speaker, std::string_view text) {

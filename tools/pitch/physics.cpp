@@ -22,30 +22,19 @@ double dash_dir(const ServerParams& sp, double dir) {
   return sp.dash_angle_step > 0 ? quantize(dir, sp.dash_angle_step) : dir;
 }
 
-// One leg (or the plain form): the acceleration for `power` in direction `dir`,
-// `share` being the fraction of the stamina budget this leg may use.
-struct LegResult {
-  Vec accel;
-  double cost = 0;
-};
-
-LegResult leg_push(const Pitch& p, const Player& pl, double power, double dir, double budget) {
+// One leg's push for the stamina it was given: a backward leg spends its |power|, a forward one
+// half of it.
+Vec leg_accel(const Pitch& p, const Player& pl, double power, double dir, double consumed) {
   const ServerParams& sp = p.sp;
-  const PlayerType& t = type_of(p, pl);
-  power = clamp(power, sp.min_dash_power, sp.max_dash_power);
+  power = clamp(power < 0 ? -consumed : 2 * consumed, sp.min_dash_power, sp.max_dash_power);
   dir = dash_dir(sp, dir);
-  LegResult r;
-  if (power >= 0) {
-    double c = std::min(power, budget);
-    r.accel = polar(pl.effort * c * dash_dir_factor(sp, dir) * t.dash_power_rate, pl.body_c + dir);
-    r.cost = c;
-  } else {
-    // Backwards costs double: the classic rule.
-    double c = std::min(-power, budget / 2);
-    r.accel = polar(pl.effort * c * dash_dir_factor(sp, dir) * t.dash_power_rate, pl.body_c + dir + 180);
-    r.cost = 2 * c;
-  }
-  return r;
+  double size = pl.effort * std::fabs(power) * dash_dir_factor(sp, dir) * type_of(p, pl).dash_power_rate;
+  return polar(size, pl.body_c + dir + (power < 0 ? 180 : 0));
+}
+
+double leg_need(const ServerParams& sp, double power) {
+  power = clamp(power, sp.min_dash_power, sp.max_dash_power);
+  return power < 0 ? -power : power * 0.5;
 }
 
 void push_out(Vec& pos, Vec from, double r) {
@@ -108,27 +97,28 @@ void apply_dash(Pitch& p, Player& pl) {
   if (!pl.dash.set) return;
   PendingDash d = pl.dash;
   pl.dash = PendingDash{};
-  const PlayerType& t = type_of(p, pl);
-  double budget = pl.stamina + t.extra_stamina;
   if (!d.legs) {
-    LegResult r = leg_push(p, pl, d.power, d.dir, budget);
-    pl.acc = pl.acc + r.accel;
-    pl.stamina = std::max(0.0, pl.stamina - r.cost);
-  } else {
-    // Each leg spends half of its power; together bounded by the budget.
-    double want_l = std::fabs(clamp(d.lpower, p.sp.min_dash_power, p.sp.max_dash_power)) *
-                    (d.lpower < 0 ? 1.0 : 0.5);
-    double want_r = std::fabs(clamp(d.rpower, p.sp.min_dash_power, p.sp.max_dash_power)) *
-                    (d.rpower < 0 ? 1.0 : 0.5);
-    double scale = (want_l + want_r) > budget && (want_l + want_r) > 0 ? budget / (want_l + want_r) : 1.0;
-    LegResult l = leg_push(p, pl, d.lpower * scale, d.ldir, 1e9);
-    LegResult r = leg_push(p, pl, d.rpower * scale, d.rdir, 1e9);
-    pl.acc = pl.acc + (l.accel + r.accel) * 0.5;
-    pl.stamina = std::max(0.0, pl.stamina - (l.cost + r.cost) * 0.5);
+    // The plain form is both legs with the same power and direction.
+    d.lpower = d.rpower = d.power;
+    d.ldir = d.rdir = d.dir;
+  }
+  const PlayerType& t = type_of(p, pl);
+  double need_l = leg_need(p.sp, d.lpower), need_r = leg_need(p.sp, d.rpower);
+  if (need_l + need_r >= 1e-5) {
+    // Both legs together are bounded by stamina + extra_stamina. The server shares a short budget
+    // out unevenly: the right leg's share is taken of what the left one left over, so a tired
+    // player's dash also turns it a little.
+    double spent = std::min(need_l + need_r, pl.stamina + t.extra_stamina);
+    double share_l = spent * need_l / (need_l + need_r);
+    double share_r = spent * need_r / (share_l + need_r);
+    Vec al = leg_accel(p, pl, d.lpower, d.ldir, share_l);
+    Vec ar = leg_accel(p, pl, d.rpower, d.rdir, share_r);
+    pl.acc = pl.acc + (al + ar) * 0.5;
     Vec u = polar(1, pl.body_c);
-    double omega = (dot(pl.vel + l.accel, u) - dot(pl.vel + r.accel, u)) / (2 * t.player_size);
+    double omega = (dot(pl.vel + al, u) - dot(pl.vel + ar, u)) / (2 * t.player_size);
     double noise = p.opts.noise ? uniform(p, -p.sp.player_rand, p.sp.player_rand) : 0;
-    pl.body = normalize_deg(pl.body + deg((1 + noise) * omega));
+    pl.body = normalize_deg(pl.body_c + deg((1 + noise) * omega));
+    pl.stamina = std::max(0.0, pl.stamina - spent);
   }
   if (p.set_play_taker >= 0 && &p.players[p.set_play_taker] == &pl) p.taker_dashed = true;
 }
@@ -258,19 +248,22 @@ void resolve_collisions(Pitch& p) {
   std::array<bool, kSlots> hit{};
   std::array<bool, kSlots> hit_ball{};
   bool ball_hit = false;
-  bool play_on = p.mode.kind == ModeKind::PlayOn;
   for (int iter = 0; iter < 10; ++iter) {
     bool any = false;
     for (int i = 0; i < kSlots; ++i) {
       Player& pl = p.players[i];
       if (!pl.active || i == p.held_by) continue;
       double r = p.sp.ball_size + type_of(p, pl).player_size;
+      if (length(pl.pos - p.ball.pos) >= r) continue;
+      any = true;
+      // The referee judges the touch first: a call it makes (a fault, an offside) stops the
+      // ball, and the push then moves the player alone.
+      if (!hit_ball[i]) referee_on_ball_collision(p, i);
+      hit[i] = hit_ball[i] = true;
       Vec d = pl.pos - p.ball.pos;
       double len = length(d);
       if (len >= r) continue;
-      any = true;
-      hit[i] = hit_ball[i] = true;
-      if (play_on) {
+      if (p.mode.kind == ModeKind::PlayOn) {
         Vec mid = (pl.pos + p.ball.pos) * 0.5;
         Vec u = len > 1e-9 ? d * (1 / len) : polar(1, pl.body_c + 180);
         pl.pos = mid + u * (r / 2 + kCollideEps);
@@ -304,10 +297,7 @@ void resolve_collisions(Pitch& p) {
     if (!hit[i]) continue;
     Player& pl = p.players[i];
     pl.vel = pl.vel * -0.1;
-    if (hit_ball[i]) {
-      pl.state |= kStateBallCollide;
-      if (play_on) referee_on_ball_collision(p, i);
-    }
+    if (hit_ball[i]) pl.state |= kStateBallCollide;
   }
   if (ball_hit) p.ball.vel = p.ball.vel * -0.1;
   place_held_ball(p);

@@ -95,8 +95,12 @@ void execute_command(Pitch& p, int idx, const Command& c) {
       pl.turn_necks++;
       break;
     case CmdKind::ChangeView:
+      if (pl.synch_see && c.quality == 1) {
+        record = false;  // synch_see sees in high quality only: the whole change is refused
+        break;
+      }
       pl.width = c.width;
-      if (c.quality >= 0 && !(pl.synch_see && c.quality == 1)) pl.low_quality = c.quality == 1;
+      if (c.quality >= 0) pl.low_quality = c.quality == 1;
       pl.change_views++;
       break;
     case CmdKind::Say:

@@ -40,6 +40,26 @@ void place_ball(Pitch& p, Vec at) {
   p.stuck_steps = 0;
 }
 
+Vec truncate_to_pitch(Vec b) {
+  return {clamp(b.x, -kPitchHalfLength, kPitchHalfLength), clamp(b.y, -kPitchHalfWidth, kPitchHalfWidth)};
+}
+
+// A free kick against `side` is not taken from inside its own penalty area (nor, after a back
+// pass, its goal area): the ball goes to the area's front line.
+Vec out_of_penalty_area(Vec b, int side) {
+  double s = side == kLeft ? -1 : 1;
+  if (s * b.x >= kPitchHalfLength - kPenaltyAreaLength && std::fabs(b.y) <= kPenaltyAreaHalfWidth)
+    b = {s * (kPitchHalfLength - kPenaltyAreaLength - kPlaceEps), sgn(b.y) * (kPenaltyAreaHalfWidth + kPlaceEps)};
+  return b;
+}
+
+Vec out_of_goal_area(Vec b, int side) {
+  double s = side == kLeft ? -1 : 1;
+  if (s * b.x >= kPitchHalfLength - kGoalAreaLength && std::fabs(b.y) <= kGoalAreaHalfWidth)
+    b.x = s * (kPitchHalfLength - kGoalAreaLength - kPlaceEps);
+  return b;
+}
+
 bool is_marked(const Pitch& p, int player) {
   for (const OffsideMark& m : p.offside_marks)
     if (m.player == player) return true;
@@ -98,11 +118,16 @@ void offside_corrections(Pitch& p) {
   if (p.mode_steps >= kStoppedPushFrom) keep_away(p, other_side(side), kCentreCircle);
 }
 
+// The opponents of the side taking a set play are kept 9.15 m from the ball, from the moment
+// the mode is set; at an indirect free kick defenders may stand on their goal line.
+void clear_set_play(Pitch& p) {
+  keep_away(p, p.mode.side, kCentreCircle, p.mode.kind == ModeKind::IndirectFreeKick);
+}
+
 void set_play_rules(Pitch& p) {
   int side = p.mode.side;
   if (p.mode.kind == ModeKind::KickOff) kick_off_corrections(p);
-  double r = p.mode.kind == ModeKind::IndirectFreeKick ? kGoalAreaLength : kCentreCircle;
-  keep_away(p, side, r);
+  clear_set_play(p);
   if (p.mode.kind == ModeKind::GoalKick) {
     for (Player& pl : p.players) {
       if (!pl.active || pl.side == side) continue;
@@ -142,7 +167,7 @@ void stopped_mode_rules(Pitch& p) {
       offside_corrections(p);
       break;
     case ModeKind::BackPass:
-      if (p.mode_steps >= kStoppedPushFrom) keep_away(p, other_side(offender), kGoalAreaLength);
+      if (p.mode_steps >= kStoppedPushFrom) keep_away(p, other_side(offender), kGoalAreaLength, true);
       break;
     default:
       if (p.mode_steps >= kStoppedPushFrom) keep_away(p, other_side(offender), kCentreCircle);
@@ -210,6 +235,7 @@ void change_mode(Pitch& p, PlayMode m) {
   p.stuck_ref = p.ball.pos;
   p.stuck_steps = 0;
   p.step_modes.emplace_back(p.time, m);
+  if (is_set_play(m.kind) && m.kind != ModeKind::DropBall) clear_set_play(p);
   if (m.kind != ModeKind::AfterGoal) referee_say(p, mode_text(m));
 }
 
@@ -253,15 +279,13 @@ void drop_ball(Pitch& p, Vec at) {
   p.stats.drop_balls++;
   change_mode(p, {ModeKind::DropBall, kNoSide});
   for (Player& pl : p.players)
-    if (pl.active) push_from(pl, p.ball.pos, kCentreCircle);
+    if (pl.active) push_from(pl, p.ball.pos, kCentreCircle + type_of(p, pl).player_size);
   p.last_toucher = p.last_kicker = -1;
   p.set_play_taker = -1;
   change_mode(p, {ModeKind::PlayOn, kNoSide});
 }
 
-void keep_away(Pitch& p, int side, double radius) {
-  // At the 5.5 m of the indirect cases, defenders may stay on their own goal line.
-  bool goal_line_ok = radius == kGoalAreaLength;
+void keep_away(Pitch& p, int side, double radius, bool goal_line_ok) {
   for (Player& pl : p.players) {
     if (!pl.active || pl.side == side) continue;
     double size = type_of(p, pl).player_size;
@@ -295,15 +319,39 @@ bool move_allowed(const Pitch& p, int player) {
   return p.held_by == player && p.mode.kind == ModeKind::FreeKick && p.mode.side == pl.side;
 }
 
+namespace {
+
+// The taker of a set play touches the ball again, by a kick or by running into it, before anyone
+// else has: a fault once it has dashed since its kick. In a goal kick the same holds while the
+// ball is still in the penalty area (the mode has not yet turned to play_on).
+bool taker_touches_again(const Pitch& p, int k) {
+  bool taken = p.mode.kind == ModeKind::PlayOn || p.mode.kind == ModeKind::GoalKick;
+  return taken && p.sp.free_kick_faults && p.set_play_taker == k && p.taker_dashed;
+}
+
+void call_free_kick_fault(Pitch& p, int k) {
+  int side = p.players[k].side;
+  place_ball(p, out_of_penalty_area(truncate_to_pitch(p.ball.pos), side));
+  p.stats.faults++;
+  change_mode(p, {ModeKind::FreeKickFault, side});
+}
+
+// An opponent touched the ball of a goal kick before it left the area: the kick is taken again.
+void retake_goal_kick(Pitch& p) {
+  Vec spot{sgn(p.ball.pos.x) * (kPitchHalfLength - kGoalAreaLength), sgn(p.ball.pos.y) * kGoalAreaHalfWidth};
+  place_ball(p, spot);
+  change_mode(p, {ModeKind::GoalKick, p.mode.side});
+}
+
+}  // namespace
+
 void referee_on_kick(Pitch& p, int k) {
   Player& pl = p.players[k];
   p.kicks_this_step++;
   p.stats.kicks++;
   bool play_on = p.mode.kind == ModeKind::PlayOn;
-  if (play_on && p.sp.free_kick_faults && p.set_play_taker == k && p.taker_dashed) {
-    p.ball.vel = p.ball.acc = {};
-    p.stats.faults++;
-    change_mode(p, {ModeKind::FreeKickFault, pl.side});
+  if (taker_touches_again(p, k)) {
+    call_free_kick_fault(p, k);
     return;
   }
   if (play_on && p.sp.use_offside && is_marked(p, k)) {
@@ -323,10 +371,7 @@ void referee_on_kick(Pitch& p, int k) {
   }
   if (kind == ModeKind::GoalKick) {
     if (pl.side != p.mode.side) {
-      // An opponent touched it first: the goal kick is taken again.
-      Vec spot{sgn(p.ball.pos.x) * (kPitchHalfLength - kGoalAreaLength), sgn(p.ball.pos.y) * kGoalAreaHalfWidth};
-      place_ball(p, spot);
-      change_mode(p, {ModeKind::GoalKick, p.mode.side});
+      retake_goal_kick(p);
       return;
     }
     p.set_play_taker = k;
@@ -348,6 +393,16 @@ void referee_on_failed_kick(Pitch& p, int k) {
 }
 
 void referee_on_ball_collision(Pitch& p, int i) {
+  if (p.mode.kind == ModeKind::GoalKick && p.players[i].side != p.mode.side) {
+    retake_goal_kick(p);
+    return;
+  }
+  if (taker_touches_again(p, i)) {
+    call_free_kick_fault(p, i);
+    return;
+  }
+  // Running into the ball without a dash since the kick is no touch of the taker's.
+  if (p.mode.kind == ModeKind::GoalKick && p.set_play_taker != i) p.set_play_taker = -1;
   if (p.mode.kind != ModeKind::PlayOn) return;
   if (p.sp.use_offside && is_marked(p, i)) {
     call_offside(p, i);
@@ -371,10 +426,11 @@ void referee_on_catch(Pitch& p, int g) {
   p.last_toucher = g;
   p.set_play_taker = -1;
   if (!in_penalty_area(p.ball.pos, s, p.sp.ball_size)) {
-    p.held_by = -1;
+    place_ball(p, out_of_penalty_area(truncate_to_pitch(p.ball.pos), s));
     change_mode(p, {ModeKind::CatchFault, s});
   } else if (back_pass) {
-    p.held_by = -1;
+    // The indirect free kick that follows is not taken from inside the goal area.
+    place_ball(p, out_of_goal_area(truncate_to_pitch(p.ball.pos), s));
     change_mode(p, {ModeKind::BackPass, s});
   } else {
     p.held_by = g;

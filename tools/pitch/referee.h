@@ -28,7 +28,9 @@ int half_end_time(const Pitch& p);
 
 // Pieces of the step rules, exposed for tests.
 bool check_ball_out(Pitch& p);
-void keep_away(Pitch& p, int side, double radius);
+// Players not of `side` pushed onto the circle of radius + their size around the ball; with
+// `goal_line_ok` (the indirect cases) defenders standing on their goal line may stay.
+void keep_away(Pitch& p, int side, double radius, bool goal_line_ok = false);
 void before_kick_off_corrections(Pitch& p);
 void kick_off_corrections(Pitch& p);
 

@@ -1,5 +1,6 @@
 #include "scene.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "physics.h"
@@ -38,13 +39,13 @@ void trainer_move_ball(Pitch& p, Vec pos, Vec vel) {
   p.stuck_steps = 0;
 }
 
-void trainer_move_player(Pitch& p, int player, Vec pos, const double* body, Vec vel) {
+void trainer_move_player(Pitch& p, int player, Vec pos, const double* body, const Vec* vel) {
   Player& pl = p.players[player];
   pl.pos = pos;
-  pl.vel = vel;
-  pl.acc = {};
-  if (body) pl.body = pl.body_c = normalize_deg(*body);
+  if (vel) pl.vel = *vel;
+  if (body) pl.body = pl.body_c = std::clamp(*body, -180.0, 180.0);
   if (p.held_by == player) place_held_ball(p);
+  resolve_collisions(p);
 }
 
 void trainer_change_mode(Pitch& p, PlayMode m) {
@@ -89,7 +90,7 @@ std::string global_view(const Pitch& p, std::string_view head) {
   s += head;
   s += ' ';
   append_int(s, p.time);
-  s += " ((g l) -52.5 0) ((g r) 52.5 0) ((b) ";
+  s += " ((g r) 52.5 0) ((g l) -52.5 0) ((b) ";
   append_num(s, p.ball.pos.x), s += ' ', append_num(s, p.ball.pos.y), s += ' ';
   append_num(s, p.ball.vel.x), s += ' ', append_num(s, p.ball.vel.y), s += ')';
   for (const Player& pl : p.players) {
@@ -116,7 +117,7 @@ void apply_scene(Pitch& p, const Scene& s) {
                    pl.unum);
       continue;
     }
-    trainer_move_player(p, i, pl.pos, pl.has_body ? &pl.body : nullptr, pl.vel);
+    trainer_move_player(p, i, pl.pos, pl.has_body ? &pl.body : nullptr, &pl.vel);
   }
   if (s.has_ball) trainer_move_ball(p, s.ball, s.ball_vel);
   PlayMode m;

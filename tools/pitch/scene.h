@@ -14,8 +14,10 @@ bool trainer_mode(std::string_view text, PlayMode& out);
 
 // Global coordinates, never mirrored. The velocity replaces the old one.
 void trainer_move_ball(Pitch& p, Vec pos, Vec vel);
-// `body` in global degrees, or nullptr to keep the body direction.
-void trainer_move_player(Pitch& p, int player, Vec pos, const double* body, Vec vel);
+// `body` in global degrees (clamped to [-180, 180] like a moment), or nullptr to keep the body
+// direction; `vel` replaces the velocity, or with nullptr velocity and acceleration stay. Overlaps
+// are resolved at once, as after a player's own move.
+void trainer_move_player(Pitch& p, int player, Vec pos, const double* body, const Vec* vel);
 // Sets the mode with the referee's usual effects (a kick-off puts the ball on the centre spot,
 // a drop ball drops it where it lies, time_over ends the match).
 void trainer_change_mode(Pitch& p, PlayMode m);
@@ -24,7 +26,7 @@ void trainer_start(Pitch& p);
 // Stamina, effort, recovery, capacity and hear capacity of every player back to full.
 void trainer_recover(Pitch& p);
 
-// "(HEAD T ((g l) -52.5 0) ((g r) 52.5 0) ((b) X Y VX VY) ((p "TEAM" UNUM[ goalie]) X Y VX VY BODY NECK) ...)"
+// "(HEAD T ((g r) 52.5 0) ((g l) -52.5 0) ((b) X Y VX VY) ((p "TEAM" UNUM[ goalie]) X Y VX VY BODY NECK) ...)"
 std::string global_view(const Pitch& p, std::string_view head);
 
 // The command-line scene, once, right after the step that makes it due.

@@ -53,7 +53,8 @@ int parse_numbers(Cursor& c, double* out, int max) {
   return n;
 }
 
-// "(move (ball) X Y [VX VY])" and "(move (player TEAM UNUM) X Y [DIR [VX VY]])".
+// "(move (ball) X Y [DIR [VX VY]])" (the ball's DIR is read and ignored, as on the server) and
+// "(move (player TEAM UNUM) X Y [DIR [VX VY]])".
 // Returns false when the command does not parse; `reply` is set otherwise.
 bool run_move(Pitch& p, Cursor& c, std::string& reply) {
   if (!c.eat('(')) return false;
@@ -76,12 +77,12 @@ bool run_move(Pitch& p, Cursor& c, std::string& reply) {
     reply = "(error illegal_object_form)";
     return true;
   }
+  if (n != 2 && n != 3 && n != 5) return false;
   if (ball) {
-    if (n != 2 && n != 4) return false;
-    trainer_move_ball(p, {v[0], v[1]}, n == 4 ? Vec{v[2], v[3]} : Vec{});
+    trainer_move_ball(p, {v[0], v[1]}, n == 5 ? Vec{v[3], v[4]} : Vec{});
   } else {
-    if (n != 2 && n != 3 && n != 5) return false;
-    trainer_move_player(p, player, {v[0], v[1]}, n >= 3 ? &v[2] : nullptr, n == 5 ? Vec{v[3], v[4]} : Vec{});
+    Vec vel{v[3], v[4]};
+    trainer_move_player(p, player, {v[0], v[1]}, n >= 3 ? &v[2] : nullptr, n == 5 ? &vel : nullptr);
   }
   reply = "(ok move)";
   return true;
@@ -102,15 +103,12 @@ std::string team_names(const Pitch& p) {
   return s + ")";
 }
 
-enum class Step { Ok, End, Stop };
-
-// One command of the trainer's datagram; `reply` is what to send for it (may stay empty).
-Step run_one(Pitch& p, Cursor& c, std::string& reply) {
+// The trainer's command; `reply` is what to send for it (may stay empty).
+void run_one(Pitch& p, Cursor& c, std::string& reply) {
   c.skip_blanks();
-  if (c.done() || c.peek() == '\0') return Step::End;
   if (!c.eat('(')) {
     reply = "(error illegal_command_form)";
-    return Step::Stop;
+    return;
   }
   std::string_view name = c.word();
   bool ok = true;
@@ -133,24 +131,17 @@ Step run_one(Pitch& p, Cursor& c, std::string& reply) {
   } else if (name == "bye") {
     if ((ok = c.eat(')'))) {
       p.trainer = TrainerState{};  // gone: no reply, nothing more
-      return Step::Stop;
+      return;
     }
   } else if (name == "ear") {
     ok = run_switch(c, "ear", p.trainer.ear, reply);
   } else if (name == "eye") {
     ok = run_switch(c, "eye", p.trainer.eye, reply);
-  } else if (name == "init") {
-    ok = c.skip_to_close();
-    reply = "(init ok)";
   } else {
     reply = "(error unknown_command)";
-    return Step::Stop;
+    return;
   }
-  if (!ok) {
-    reply = "(error illegal_command_form)";
-    return Step::Stop;
-  }
-  return Step::Ok;
+  if (!ok) reply = "(error illegal_command_form)";
 }
 
 }  // namespace
@@ -170,13 +161,11 @@ std::string trainer_connect(Pitch& p, std::string_view text, bool& accepted) {
 
 void handle_trainer_datagram(Pitch& p, std::string_view text) {
   if (text.find('\0') != std::string_view::npos) text = text.substr(0, text.find('\0'));
+  // One command a datagram: the server reads the first and drops the rest unread.
   Cursor c{text};
-  for (;;) {
-    std::string reply;
-    Step st = run_one(p, c, reply);
-    if (!reply.empty()) send_to_trainer(p, reply);
-    if (st != Step::Ok) return;
-  }
+  std::string reply;
+  run_one(p, c, reply);
+  if (!reply.empty()) send_to_trainer(p, reply);
 }
 
 }  // namespace pitch

@@ -95,5 +95,69 @@ class GameLogReading(unittest.TestCase):
         self.assertNotIn("@MATCH_DATA@", page)
 
 
+class Labels(unittest.TestCase):
+    """The players' label files on the page: which label is in force at each show line."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        fx.write_label_files(self.tmp.name)
+        self.match = read(fx.game_log(6))
+        players = mk.label_files.read_label_dir(self.tmp.name, self.match["names"])
+        mk.attach_labels(self.match, players)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def label_at(self, key, frame):
+        texts, changes = self.match["labels"]["texts"], self.match["labels"]["players"][key]
+        at = [ti for f, ti in changes if f <= frame]
+        return texts[at[-1]].split("\t") if at and at[-1] >= 0 else None
+
+    def test_the_label_in_force_at_each_show_line(self):
+        frames = self.match["frames"]
+        first = {}
+        for i, f in enumerate(frames):
+            first.setdefault(f[0], i)
+        cases = [  # frame, left 7's behaviour and mode
+            (first[0], "init_position", "kick_off_l"),
+            (first[4], "init_position", "kick_off_l"),
+            (first[5], "intercept ball", "play_on"),
+            (first[12], "dribble", "play_on"),
+            (first[30], "dribble", "play_on"),      # the first of cycle 30's three lines
+            (first[30] + 1, "kickin", "free_kick_r"),
+            (first[30] + 2, "kickin", "free_kick_r"),
+            (first[31], "defensive pos", "free_kick_r"),
+            (first[40], "defensive pos", "play_on"),  # the cut last line is not read
+        ]
+        for frame, behaviour, mode in cases:
+            with self.subTest(frame=frame):
+                self.assertEqual(self.label_at("0:7", frame)[:2], [behaviour, mode])
+        self.assertEqual(self.label_at("1:1", first[0]), None)
+        self.assertEqual(self.label_at("1:1", first[1]),
+                         ["goalie base position", "play_on", "far"])
+
+    def test_only_the_match_teams_and_their_sides(self):
+        self.assertEqual(sorted(self.match["labels"]["players"]), ["0:7", "1:1"])
+        # A team's files count for the side it has in this log, whatever their header says.
+        swapped = read(fx.game_log(6).replace("Alpha", "Tmp").replace("Beta", "Alpha")
+                       .replace("Tmp", "Beta"))
+        mk.attach_labels(swapped, mk.label_files.read_label_dir(self.tmp.name, swapped["names"]))
+        self.assertEqual(sorted(swapped["labels"]["players"]), ["0:1", "1:7"])
+
+    def test_main_with_labels_and_without_any(self):
+        log = os.path.join(self.tmp.name, "g.rcg")
+        with open(log, "w") as f:
+            f.write(fx.game_log(6))
+        page = os.path.join(self.tmp.name, "g.html")
+        self.assertEqual(mk.main([log, "-o", page, "--labels", self.tmp.name]), 0)
+        with open(page) as f:
+            self.assertIn('"init_position\\tkick_off_l\\tfar"', f.read())
+        empty = os.path.join(self.tmp.name, "empty")
+        os.mkdir(empty)
+        self.assertEqual(mk.main([log, "-o", page, "--labels", empty]), 0)  # warned, still made
+        with open(page) as f:
+            self.assertIn('"labels":{"texts":[],"players":{}}', f.read())
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The match report on a small hand-made truth record whose figures are counted by hand."""
+"""The match report on a small hand-made truth record whose figures are counted by hand, and on
+the same match written as a game log of version 5 and 6, with the real server's flags."""
 
 import json
 import os
@@ -11,6 +12,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(REPO, "tools", "report"))
 
+import game_log_records as glr  # noqa: E402
 import match_report as mr  # noqa: E402
 
 START = {("l", 1): (-50, 0), ("l", 2): (-10, 0), ("l", 3): (5, 10),
@@ -77,6 +79,56 @@ def truth_lines():
                     "ball": dict(zip(("x", "y", "vx", "vy"), ball)),
                     "players": players if acts is not None else [], "referee": referee})
     return out
+
+
+def game_log_lines(version=6):
+    """The scenario as a game log: a show line per step after before_kick_off, the play mode
+    whenever it changes (and a drop ball as the server announces it), the score on goals; the
+    flags and command counts say what each player did. The goalie's holding is not in it."""
+    pos = dict(START)
+    stamina = {k: 8000 for k in START}
+    counts = {k: [0] * (12 if version == 6 else 11) for k in START}
+    lines = [f"ULG{version}", '(server_param (simulator_step 100)(goal_width 14.02))',
+             "(team 0 Alpha Beta 0 0)"]
+    mode = score = None
+    for cycle, new_mode, referee, ball, new_score, acts in scenario():
+        if new_mode == "before_kick_off":
+            continue
+        if "drop_ball" in referee:
+            lines.append(f"(playmode {cycle} drop_ball)")
+        if new_mode != mode:
+            lines.append(f"(playmode {cycle} {new_mode})")
+            mode = new_mode
+        if new_score != score and score is not None:
+            lines.append(f"(team {cycle} Alpha Beta {new_score[0]} {new_score[1]})")
+        score = new_score
+        entries = []
+        for key in sorted(START):
+            act = (acts or {}).get(key, {})
+            pos[key] = act.get("pos", pos[key])
+            stamina[key] = act.get("stamina", stamina[key])
+            c = counts[key]
+            state = 0x1 | (0x8 if key[1] == 1 else 0)
+            if act.get("kick"):
+                state |= 0x2
+                c[0] += 1
+            if act.get("catch"):
+                state |= 0x10
+                c[3] += 1
+            if act.get("collide"):
+                state |= 0x400
+            if "move -1 0" in act.get("cmds", []):
+                c[4] += 1
+            elif not act.get("kick") and not act.get("catch"):
+                c[1] += 1  # a dash every other cycle
+            if acts is None:
+                state = 0
+            fp = " (fp 0 0)" if version == 6 else ""
+            entries.append(f"(({key[0]} {key[1]}) 0 0x{state:x} {pos[key][0]} {pos[key][1]} 0 0 "
+                           f"0 0 (v h 90){fp} (s {stamina[key]} 1 1 130600) "
+                           f"(c {' '.join(map(str, c))}))")
+        lines.append(f"(show {cycle} ((b) {' '.join(map(str, ball))}) {' '.join(entries)})")
+    return [line + "\n" for line in lines]
 
 
 class MatchReport(unittest.TestCase):
@@ -153,6 +205,96 @@ class MatchReport(unittest.TestCase):
         # ten play_on cycles in cells: one rect per distinct cell, all with some opacity
         self.assertEqual(heat.count('fill="#ff5722"'), len(self.st["heat"]))
         self.assertEqual(sum(self.st["heat"].values()), 10)
+
+
+class GameLog(unittest.TestCase):
+    def test_same_figures_as_the_truth_in_both_versions(self):
+        want = mr.analyse(truth_lines())
+        for version in (5, 6):
+            with self.subTest(version=version):
+                got = mr.analyse(glr.records(game_log_lines(version)))
+                for key in ("cycles", "score", "goals", "possession", "shots", "on_target",
+                            "kicks", "passes", "catches", "set_plays", "drop_balls", "heat"):
+                    self.assertEqual(got[key], want[key], key)
+                for who, p in want["players"].items():
+                    self.assertEqual(got["players"][who]["kicks"], p["kicks"], who)
+                    self.assertAlmostEqual(got["players"][who]["distance"], p["distance"])
+                    self.assertEqual(got["players"][who]["stamina"], p["stamina"], who)
+                # every player executed one body command in each of the ten play_on cycles
+                self.assertEqual(got["body"], {"l": [30, 30], "r": [20, 20]})
+
+    def test_what_the_servers_flags_and_counts_mean(self):
+        def show(t, state, c, ball="0 0 0 0"):
+            return (f"(show {t} ((b) {ball}) ((l 2) 0 0x{state:x} 0 0 0 0 0 0 (v h 90) (fp 0 0) "
+                    f"(s 8000 1 1 130600) (c {' '.join(map(str, c))})))\n")
+        z = [0] * 12
+
+        def counts(**k):
+            c = list(z)
+            for name, v in k.items():
+                c[{"kick": 0, "dash": 1, "catch": 3, "move": 4, "tackle": 8}[name]] = v
+            return c
+        log = ["ULG6\n", "(playmode 0 play_on)\n",
+               show(1, 0x1, counts(dash=1)),
+               show(2, 0x1 | 0x2 | 0x4, counts(dash=1)),                    # a kick that missed
+               show(3, 0x1 | 0x2, counts(dash=1, kick=1)),                  # a kick
+               show(4, 0x1 | 0x1000, counts(dash=1, kick=1, tackle=1)),     # a tackle ...
+               show(5, 0x1 | 0x1000, counts(dash=2, kick=1, tackle=1)),     # ... the flag stays
+               show(6, 0x1 | 0x1000 | 0x2000, counts(dash=2, kick=1, tackle=2)),  # a failed one
+               show(7, 0x1 | 0x400, counts(dash=3, kick=1, tackle=2)),      # ran into the ball
+               show(8, 0x1 | 0x40, counts(dash=4, kick=1, tackle=2)),       # so pitch writes it
+               show(9, 0x1 | 0x10 | 0x20, counts(dash=4, kick=1, tackle=2, catch=1)),
+               show(10, 0x1, counts(dash=4, kick=1, tackle=2, catch=1, move=1)),
+               "(show 11 ((b) 0 0 0 0) ((l 2) 0 0x3 0 0"]                    # cut short
+        recs = list(glr.records(log))
+        self.assertEqual([r["cycle"] for r in recs], list(range(1, 11)))
+        did = [sorted(k for k in ("kick", "catch", "collide", "tackle") if r["players"][0].get(k))
+               for r in recs]
+        self.assertEqual(did, [[], [], ["kick"], ["tackle"], [], [], ["collide"], ["collide"],
+                               [], []])
+        self.assertEqual([r["players"][0]["body_commands"] for r in recs],
+                         [None, 0, 1, 1, 1, 1, 1, 1, 1, 1])
+        self.assertEqual(recs[-1]["players"][0]["cmds"], ["move"])
+
+    def test_faults_and_fouls_for_the_side_that_committed_them(self):
+        log = ["ULG6\n", "(team 0 A B 0 0)\n"]
+        modes = ["kick_off_l", "play_on", "free_kick_fault_l", "free_kick_r", "play_on",
+                 "back_pass_r", "indirect_free_kick_l", "play_on", "foul_charge_l",
+                 "free_kick_r", "play_on", "foul_push_r", "free_kick_l", "play_on",
+                 "offside_r", "free_kick_l", "play_on", "free_kick_fault_l", "free_kick_r"]
+        for t, mode in enumerate(modes):
+            log += [f"(playmode {t} {mode})\n", f"(show {t} ((b) 0 0 0 0))\n"]
+        st = mr.analyse(glr.records(log))
+        fig = mr.figures(st, ("A", "B"), "game log")
+        left, right = fig["sides"]["left"], fig["sides"]["right"]
+        self.assertEqual(left["faults"], {"free_kick_fault": 2, "offside": 0, "back_pass": 0,
+                                          "catch_fault": 0, "foul_charge": 1, "foul_push": 0,
+                                          "illegal_defense": 0})
+        self.assertEqual((left["fouls"], left["free_kick_faults"]), (1, 2))
+        self.assertEqual((right["fouls"], right["free_kick_faults"]), (1, 0))
+        self.assertEqual((right["faults"]["back_pass"], right["faults"]["offside"]), (1, 1))
+        self.assertEqual(right["set_plays"]["free_kick"], 3)
+        self.assertEqual(left["set_plays"], {"kick_off": 1, "kick_in": 0, "corner_kick": 0,
+                                             "goal_kick": 0, "free_kick": 2,
+                                             "indirect_free_kick": 1})
+
+    def test_report_from_a_game_log_names_what_it_lacks(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            rcg = os.path.join(tmp, "game.rcg")
+            with open(rcg, "w") as f:
+                f.writelines(game_log_lines())
+            report, figures = os.path.join(tmp, "r.txt"), os.path.join(tmp, "f.json")
+            self.assertEqual(mr.main([rcg, "--left", "Alpha", "--right", "Beta", "-o", report,
+                                      "--json", figures]), 0)
+            with open(report) as f:
+                text = f.read()
+            with open(figures) as f:
+                fig = json.load(f)
+        self.assertEqual(text.splitlines()[0], "Alpha 0 - 1 Beta   (16 cycles)")
+        self.assertIn("read from the game log, which does not hold: the goalie holding", text)
+        self.assertEqual(fig["source"], "game log")
+        self.assertEqual(fig["sides"]["right"]["goals"], 1)
+        self.assertEqual(fig["sides"]["left"]["body_commands_per_play_on_cycle"], 1.0)
 
 
 if __name__ == "__main__":

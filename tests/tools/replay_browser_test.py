@@ -115,6 +115,68 @@ class ReplayPage(unittest.TestCase):
         self.assertTrue(spot[1] > spot[0] + 40, spot)
 
 
+def row_cells(dom, ident):
+    m = re.search(r'<tr id="%s">(.*?)</tr>' % re.escape(ident), dom)
+    if not m:
+        return None
+    return [html.unescape(c) for c in re.findall(r"<td[^>]*>([^<]*)</td>", m.group(1))]
+
+
+class ReplayPageWithLabels(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="replay-test-")
+        log = os.path.join(cls.tmp.name, "match.rcg")
+        with open(log, "w") as f:
+            f.write(fx.game_log(6))
+        fx.write_label_files(cls.tmp.name)
+        cls.page = os.path.join(cls.tmp.name, "match.html")
+        if make_replay.main([log, "-o", cls.page, "--labels", cls.tmp.name]) != 0:
+            raise RuntimeError("make_replay failed")
+        cls.url = "file://" + cls.page
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_each_player_row_shows_its_label_at_the_moment(self):
+        cases = [  # where, left 7's row, the right goalie's row
+            ("cycle=12", ["7", "dribble", "control", ""],
+             ["1", "goalie base position", "far", ""]),
+            ("frame=31", ["7", "kickin", "near", ""], None),       # cycle 30's second line
+            ("cycle=31", ["7", "defensive pos", "far", "free_kick_r"], None),  # its own mode
+            ("cycle=0", ["7", "init_position", "far", ""], ["1", "", "", ""]),
+        ]
+        for where, left7, right1 in cases:
+            with self.subTest(where=where):
+                dom = browser.dump_dom(CHROMIUM, f"{self.url}#{where}&paused")
+                self.assertEqual(row_cells(dom, "label-l7"), left7)
+                if right1:
+                    self.assertEqual(row_cells(dom, "label-r1"), right1)
+        self.assertIsNone(row_cells(dom, "label-l2"), "a player without labels has no row")
+
+    def test_a_goal_kick_is_shown_as_a_stopped_mode_not_a_goal(self):
+        log = os.path.join(self.tmp.name, "goal_kick.rcg")
+        with open(log, "w") as f:
+            f.write(fx.game_log(6).replace("(playmode 30 free_kick_r)", "(playmode 30 goal_kick_r)"))
+        page = os.path.join(self.tmp.name, "goal_kick.html")
+        self.assertEqual(make_replay.main([log, "-o", page]), 0)
+        for cycle, mode, kind in ((30, "goal_kick_r", "stopped"), (20, "goal_l", "goal")):
+            with self.subTest(mode=mode):
+                dom = browser.dump_dom(CHROMIUM, f"file://{page}#cycle={cycle}&paused")
+                self.assertEqual(element_text(dom, "mode"), mode)
+                shown = re.search(r'<span id="mode" class="([^"]*)">', dom)
+                self.assertEqual(shown and shown.group(1), kind)
+
+    def test_a_page_without_labels_has_no_label_rows(self):
+        plain = os.path.join(self.tmp.name, "plain.html")
+        log = os.path.join(self.tmp.name, "match.rcg")
+        self.assertEqual(make_replay.main([log, "-o", plain]), 0)
+        dom = browser.dump_dom(CHROMIUM, f"file://{plain}#cycle=12&paused")
+        self.assertEqual(element_text(dom, "mode"), "play_on")
+        self.assertIsNone(row_cells(dom, "label-l7"))
+        self.assertNotIn('id="labels" class="on"', dom)
+
 if __name__ == "__main__":
     if CHROMIUM is None:
         print("SKIPPED: no chromium on this machine (apt-get install chromium); "

@@ -71,3 +71,33 @@ def game_log(version=6):
         lines.append(show(t, counts))
     lines.append(f'(msg {LAST_CYCLE} 1 "(result Alpha_1-vs-Beta_0)")')
     return "\n".join(lines) + "\n"
+
+
+# The label files of the fixture's players: left 7 and the right goalie of the match, and a
+# player of another team that a directory of several matches may hold too.
+LABEL_FILES = {
+    "Alpha-07-Seven.labels": (
+        "labels\t1\tAlpha\tl\t7\tSeven\n"
+        "0\t0\tobserving\tbefore_kick_off\tnot in memory\n"
+        "0\t0\tinit_position\tbefore_kick_off\tfar\n"
+        "0\t0\tinit_position\tkick_off_l\tfar\n"     # the last of equal keys holds
+        "5\t0\tintercept ball\tplay_on\tnear\n"
+        "12\t0\tdribble\tplay_on\tcontrol\n"
+        "30\t1\tkickin\tfree_kick_r\tnear\n"          # the second show line of cycle 30
+        "31\t0\tdefensive pos\tfree_kick_r\tfar\n"    # the player has not heard play_on yet
+        "33\t0\tdefensive pos\tplay_on\tfar\n"
+        "35\t0\tattack pl"),                          # cut by a killed player
+    "Beta-01-Keeper.labels": (
+        "labels\t1\tBeta\tr\t1\tKeeper\n"
+        "1\t0\tgoalie base position\tplay_on\tfar\n"),
+    "Gamma-07-Other.labels": (
+        "labels\t1\tGamma\tl\t7\tOther\n"
+        "1\t0\tshoot\tplay_on\tcontrol\n"),
+}
+
+
+def write_label_files(directory):
+    import os
+    for name, text in LABEL_FILES.items():
+        with open(os.path.join(directory, name), "w") as f:
+            f.write(text)

@@ -2,10 +2,12 @@
 """Turns a text game log (ULG5 or ULG6, as pitch and the simulation server write it) into one
 self-contained HTML page that replays the match.
 
-    tools/replay/make_replay.py game.rcg -o replay.html
+    tools/replay/make_replay.py game.rcg -o replay.html [--labels DIR]
 
 The page needs nothing else: script, style and the match data are inside it. Open it at a given
-moment with a fragment, e.g. replay.html#cycle=120&paused&speed=2.
+moment with a fragment, e.g. replay.html#cycle=120&paused&speed=2. With --labels (the players'
+label files, agent -l) it also shows what each player was doing: its running behaviour, its ball
+situation and, where it differs from the referee's, the play mode it believed.
 """
 
 import argparse
@@ -15,6 +17,9 @@ import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "analysis"))
+
+import labels as label_files  # noqa: E402
 TOKEN_RE = re.compile(r'"(?:[^"\\]|\\.)*"|\(|\)|[^\s()"]+')
 NUMBER_RE = re.compile(r"^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$")
 
@@ -142,6 +147,32 @@ def read_game_log(lines):
     }
 
 
+def attach_labels(match, players):
+    """Adds the players' labels to the match: a table of distinct texts ("behaviour TAB mode TAB
+    situation") and, per player "SIDE:UNUM" (side 0 left, 1 right), the frames where its text
+    changes, as [frame, text index] pairs (-1: no label yet)."""
+    keys = label_files.frame_keys([f[0] for f in match["frames"]])
+    texts, index, out = [], {}, {}
+    for (side, unum), labels in sorted(players.items()):
+        changes, last = [], None
+        for frame, j in enumerate(label_files.labels_per_frame(labels, keys)):
+            if j < 0:
+                ti = -1
+            else:
+                lb = labels[j]
+                text = f"{lb.behaviour}\t{lb.mode}\t{lb.situation}"
+                if text not in index:
+                    index[text] = len(texts)
+                    texts.append(text)
+                ti = index[text]
+            if ti != last:
+                changes.append([frame, ti])
+                last = ti
+        out[f"{0 if side == 'l' else 1}:{unum}"] = changes
+    match["labels"] = {"texts": texts, "players": out}
+    return match
+
+
 def render(match, title):
     with open(os.path.join(HERE, "replay_template.html")) as f:
         page = f.read()
@@ -155,6 +186,8 @@ def main(argv):
     ap = argparse.ArgumentParser(description="Makes a replay page from a text game log.")
     ap.add_argument("game_log", help="the .rcg file (version 5 or 6 text log)")
     ap.add_argument("-o", "--output", help="the HTML file (default: beside the log, .html)")
+    ap.add_argument("--labels", metavar="DIR",
+                    help="the players' label files (*.labels, searched under DIR)")
     a = ap.parse_args(argv)
     out = a.output or os.path.splitext(a.game_log)[0] + ".html"
     try:
@@ -166,6 +199,12 @@ def main(argv):
     except LogError as e:
         sys.stderr.write(f"make_replay: {a.game_log}: {e}\n")
         return 1
+    if a.labels:
+        players = label_files.read_label_dir(a.labels, match["names"])
+        if not players:
+            sys.stderr.write(f"make_replay: no label file of {match['names'][0]} or "
+                             f"{match['names'][1]} under {a.labels}\n")
+        attach_labels(match, players)
     title = f"{match['names'][0]} v {match['names'][1]}"
     with open(out, "w") as f:
         f.write(render(match, title))

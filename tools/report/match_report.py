@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""A short match report from pitch's ground truth (--truth, one JSON object per step): score and
-goals, possession, shots, kicks, passes completed, goalie catches, set plays, and per player the
-distance run, kicks and stamina at the end; optionally an SVG heat map of the ball in play.
+"""A short match report from pitch's ground truth (--truth, one JSON object per step) or from a
+text game log of the real server or of pitch (.rcg, ULG5 or ULG6): score and goals, possession,
+shots, kicks, passes completed, goalie catches, set plays, the referee's faults, the body
+commands per play_on cycle, and per player the distance run, kicks and stamina at the end;
+optionally an SVG heat map of the ball in play and the figures as JSON.
 
     tools/report/match_report.py truth.jsonl --left Seagulls --right Chasers -o report.txt --svg heat.svg
+    tools/report/match_report.py game.rcg --left Seagulls --right Seagulls2 --json figures.json
 
 How the figures are counted:
 - a touch is a kick that reached the ball, a catch, the goalie holding the ball, a collision with
@@ -17,15 +20,24 @@ How the figures are counted:
   play_on all the way (a set-play kick to a team-mate counts); a drop ball makes the ball
   nobody's;
 - set plays are counted from the referee's announcements, for the side that takes them;
-  offsides, back passes and faults for the side that committed them;
+  offsides, back passes, faults and fouls for the side that committed them;
+- body commands per play_on cycle: the body commands (kick, dash, turn, catch, move, tackle) the
+  server executed for a side's players in the play_on cycles, over those cycles times the
+  side's players on the field;
 - the distance run adds up each step's movement, leaving out steps with a move command and jumps
   longer than TELEPORT (the referee placing a player).
+A game log is read as the same records (tools/report/game_log_records.py says how); what it does
+not hold is named at the end of the report.
 """
 
 import argparse
 import json
 import math
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_log_records  # noqa: E402
 
 BALL_DECAY = 0.94
 GOAL_HALF_WIDTH = 7.01
@@ -34,6 +46,7 @@ SHOT_MARGIN = 2.0
 TELEPORT = 2.0
 SIDES = ("l", "r")
 TOUCHES = ("kick", "catch", "holds", "collide", "tackle")
+BODY = ("dash", "turn", "kick", "catch", "move", "tackle")
 SET_PLAYS = [  # mode prefix, label, counted for the side that takes it (True) or offends (False)
     ("kick_off", "kick-offs", True),
     ("kick_in", "kick-ins", True),
@@ -45,7 +58,11 @@ SET_PLAYS = [  # mode prefix, label, counted for the side that takes it (True) o
     ("offside", "offsides", False),
     ("back_pass", "back passes", False),
     ("catch_fault", "catch faults", False),
+    ("foul_charge", "charging fouls", False),
+    ("foul_push", "pushing fouls", False),
+    ("illegal_defense", "illegal defences", False),
 ]
+FOULS = ("foul_charge", "foul_push")
 
 
 def crossing_y(x, y, vx, vy, goal_x):
@@ -83,6 +100,7 @@ def analyse(lines):
         "possession": {"l": 0, "r": 0}, "shots": {"l": 0, "r": 0}, "on_target": {"l": 0, "r": 0},
         "kicks": {"l": 0, "r": 0}, "passes": {"l": 0, "r": 0}, "catches": {"l": 0, "r": 0},
         "set_plays": {}, "drop_balls": 0, "players": {}, "heat": {},
+        "body": {"l": [0, 0], "r": [0, 0]},  # body commands, player-cycles of play_on
     }
     last_touch = None         # (side, unum)
     last_kick = None          # (side, unum), while play_on has lasted since that kick
@@ -155,15 +173,27 @@ def analyse(lines):
             cell = (min(19, max(0, int((ball["x"] + 52.5) / 5.25))),
                     min(13, max(0, int((ball["y"] + 34) / (68 / 14)))))
             st["heat"][cell] = st["heat"].get(cell, 0) + 1
+            for p in rec["players"]:
+                n = body_commands(p)
+                if n is not None:
+                    st["body"][p["side"]][0] += n
+                    st["body"][p["side"]][1] += 1
         prev_cycle = cycle
     return st
+
+
+def body_commands(p):
+    """The body commands executed for a player in one step, or None when unknown."""
+    if "body_commands" in p:
+        return p["body_commands"]
+    return sum(1 for c in p.get("cmds", []) if c.split(" ")[0] in BODY)
 
 
 def percent(a, b):
     return f"{round(100 * a / b)} %" if b else "-"
 
 
-def format_text(st, names):
+def format_text(st, names, source="truth"):
     left, right = names
     lines = [f"{left} {st['score'][0]} - {st['score'][1]} {right}   ({st['cycles']} cycles)", ""]
     for g in st["goals"]:
@@ -186,15 +216,56 @@ def format_text(st, names):
             rows.append((label, *[str(c) for c in counts]))
     for label, a, b in rows:
         lines.append(f"  {label:<20} {a:>{w}} {b:>{w}}")
+    rate = [per_cycle(st["body"][s]) for s in SIDES]
+    if any(r is not None for r in rate):
+        lines.append(f"  {'body cmds per cycle':<20} "
+                     + " ".join(f"{'-' if r is None else f'{r:.3f}':>{w}}" for r in rate))
     lines.append(f"  drop balls: {st['drop_balls']}")
     lines.append("")
     lines.append(f"  {'player':<{w + 6}} {'distance':>9} {'kicks':>6} {'stamina':>8}")
     for (side, unum), p in sorted(st["players"].items()):
         team = left if side == "l" else right
         who = f"{team} {unum:>2}{' G' if p['goalie'] else '  '}"
-        lines.append(f"  {who:<{w + 6}} {p['distance']:>7.0f} m {p['kicks']:>6} "
-                     f"{p['stamina']:>8.0f}")
+        stamina = "-" if p["stamina"] is None else f"{p['stamina']:.0f}"
+        lines.append(f"  {who:<{w + 6}} {p['distance']:>7.0f} m {p['kicks']:>6} {stamina:>8}")
+    if source == "game log":
+        lines.append("")
+        lines.append("  read from the game log, which does not hold: "
+                     + "; ".join(game_log_records.NOT_IN_GAME_LOG))
     return "\n".join(lines) + "\n"
+
+
+def per_cycle(body):
+    commands, cycles = body
+    return commands / cycles if cycles else None
+
+
+def figures(st, names, source):
+    """The figures of a match as one JSON-ready object, per side "left" and "right"."""
+    pos_total = st["possession"]["l"] + st["possession"]["r"]
+    sides = {}
+    for s, key in zip(SIDES, ("left", "right")):
+        set_plays, faults = {}, {}
+        for prefix, label, taker in SET_PLAYS:
+            n = st["set_plays"].get((label, s), 0)
+            (set_plays if taker else faults)[prefix] = n
+        rate = per_cycle(st["body"][s])
+        sides[key] = {
+            "name": names[SIDES.index(s)],
+            "goals": sum(1 for g in st["goals"] if g["side"] == s),
+            "shots": st["shots"][s], "shots_on_target": st["on_target"][s],
+            "possession": round(st["possession"][s] / pos_total, 4) if pos_total else None,
+            "possession_cycles": st["possession"][s],
+            "kicks": st["kicks"][s], "passes": st["passes"][s], "catches": st["catches"][s],
+            "set_plays": set_plays, "faults": faults,
+            "fouls": sum(faults[f] for f in FOULS),
+            "free_kick_faults": faults["free_kick_fault"],
+            "body_commands": st["body"][s][0], "play_on_player_cycles": st["body"][s][1],
+            "body_commands_per_play_on_cycle": None if rate is None else round(rate, 4),
+        }
+    return {"source": source, "cycles": st["cycles"], "score": st["score"],
+            "goals": st["goals"], "drop_balls": st["drop_balls"], "sides": sides,
+            "not_in_source": game_log_records.NOT_IN_GAME_LOG if source == "game log" else []}
 
 
 def heat_svg(st, names):
@@ -244,23 +315,33 @@ def read_truth(path):
 
 
 def main(argv):
-    ap = argparse.ArgumentParser(description="Match report from pitch's --truth file.")
-    ap.add_argument("truth", help="the JSON-lines file of pitch --truth")
+    ap = argparse.ArgumentParser(description="Match report from pitch's --truth file or a text "
+                                 "game log.")
+    ap.add_argument("log", help="the JSON-lines file of pitch --truth, or a .rcg game log")
     ap.add_argument("--left", default="left", help="left team name")
     ap.add_argument("--right", default="right", help="right team name")
     ap.add_argument("-o", "--output", help="text report file (default: standard output)")
     ap.add_argument("--svg", help="also write the ball heat map here")
+    ap.add_argument("--json", help="also write the figures here as one JSON object")
     a = ap.parse_args(argv)
+    source = "game log" if game_log_records.is_game_log(a.log) else "truth"
     try:
-        st = analyse(read_truth(a.truth))
+        if source == "game log":
+            with open(a.log, errors="replace") as f:
+                st = analyse(game_log_records.records(f))
+        else:
+            st = analyse(read_truth(a.log))
     except OSError as e:
         sys.stderr.write(f"match_report: {e}\n")
         return 1
+    except game_log_records.LogError as e:
+        sys.stderr.write(f"match_report: {a.log}: {e}\n")
+        return 1
     except (KeyError, TypeError) as e:
-        sys.stderr.write(f"match_report: {a.truth}: not a truth record ({e})\n")
+        sys.stderr.write(f"match_report: {a.log}: not a truth record ({e})\n")
         return 1
     names = (a.left, a.right)
-    text = format_text(st, names)
+    text = format_text(st, names, source)
     if a.output:
         with open(a.output, "w") as f:
             f.write(text)
@@ -269,6 +350,10 @@ def main(argv):
     if a.svg:
         with open(a.svg, "w") as f:
             f.write(heat_svg(st, names))
+    if a.json:
+        with open(a.json, "w") as f:
+            json.dump(figures(st, names, source), f, indent=1)
+            f.write("\n")
     return 0
 
 

@@ -97,6 +97,33 @@ class InstallScripts(unittest.TestCase):
             self.assertIn(f"no tarball at {os.path.join(d, 'no-such.tar.gz')}", r.stderr)
             self.assertFalse(os.path.exists(os.path.join(d, "p", "bin")))
 
+    def test_a_fresh_clone_finds_the_tarball_beside_its_origin(self):
+        # CI clones into /tmp, where nothing lies beside the clone; the origin's neighbour has it
+        with tempfile.TemporaryDirectory(prefix="rcss-clone-") as d:
+            origin, clone = os.path.join(d, "work", "repo"), os.path.join(d, "tmp", "clone")
+            third = os.path.join(d, "work", "shared", "third_party")
+            os.makedirs(third)
+            with open(os.path.join(third, "rcssserver-19.0.0.tar.gz"), "w") as f:
+                f.write("not a tarball")
+            for repo in (origin, clone):
+                os.makedirs(os.path.join(repo, "scripts"))
+                for script in (INSTALL, DEPS):
+                    shutil.copy(script, os.path.join(repo, "scripts"))
+            subprocess.run(["git", "init", "-q", clone], check=True)
+            subprocess.run(["git", "-C", clone, "remote", "add", "origin", origin], check=True)
+            env = dict(os.environ)
+            env.pop("RCSSSERVER_TARBALL", None)
+            run = [os.path.join(clone, "scripts", "install-rcssserver"), "--prefix",
+                   os.path.join(d, "p")]
+            r = subprocess.run(run, capture_output=True, text=True, timeout=120, env=env)
+            # found, and then its (fake) build fails
+            self.assertEqual(r.returncode, 1, r.stderr)
+            self.assertIn("building rcssserver-19.0.0.tar.gz", r.stderr)
+            shutil.rmtree(os.path.join(d, "work", "shared"))
+            r = subprocess.run(run, capture_output=True, text=True, timeout=120, env=env)
+            self.assertEqual(r.returncode, 3, r.stderr)
+            self.assertIn("no rcssserver-19.0.0.tar.gz in shared/third_party/", r.stderr)
+
 
     def test_missing_packages_without_root_give_the_apt_get_line(self):
         # a machine with bash and nothing else on the PATH, and a user who is not root

@@ -253,14 +253,15 @@ class Runner(unittest.TestCase):
             return outcome, reported, most[0], sorted(int(d) for d in os.listdir(tmp))
 
     def test_jobs_verdict_and_signal(self):
-        outcome, reported, most, made = self.run_league([0.3, 0.1, 0.2, 0.1, 0.1], jobs=2)
+        # gaps of seconds, not tenths: a loaded two-core machine starts a Python in 0.3 s
+        outcome, reported, most, made = self.run_league([2.0, 0.1, 0.2, 0.1, 0.1], jobs=2)
         self.assertEqual(outcome, "done")
         self.assertEqual(sorted(reported), [0, 1, 2, 3, 4])
         self.assertEqual(reported[0], 1)   # in the order they ended
         self.assertEqual(most, 2)
         # the verdict after two matches: match 3 took the place of 0; the long ones still
         # running are ended and not reported, match 4 never starts
-        outcome, reported, _, made = self.run_league([0.1, 0.4, 60, 60, 0.1], jobs=3,
+        outcome, reported, _, made = self.run_league([0.1, 2.0, 60, 60, 0.1], jobs=3,
                                                      stop_after=2)
         self.assertEqual((outcome, reported, made), ("stopped", [0, 1], [0, 1, 2, 3]))
         outcome, reported, _, made = self.run_league([0.1, 60, 60, 0.1], jobs=3, signal_after=1)

@@ -68,7 +68,7 @@ class League(unittest.TestCase):
     def command(self, *extra, cycles=60):
         return [sys.executable, LEAGUE, "--no-build", "--agent", PROGRAMS[0], "--pitch",
                 PROGRAMS[1], "--out", self.out, "--players", "1", "--halves", "1",
-                "--half-cycles", str(cycles), "--step-ms", "10", "--seed", "3", *extra]
+                "--half-cycles", str(cycles), "--step-ms", "40", "--seed", "3", *extra]
 
     def league(self, *extra, **kw):
         return subprocess.run(self.command(*extra, **kw), capture_output=True, text=True,
@@ -155,12 +155,12 @@ class League(unittest.TestCase):
             assert_played(self, x, 100)
             self.assertTrue(os.path.exists(os.path.join(self.out, x["replay"])))
         self.out += "-2"
-        r = self.league("--server", "rcssserver", "--matches", "2", cycles=150)
+        r = self.league("--server", "rcssserver", "--matches", "2", cycles=130)
         self.assertEqual(r.returncode, 2)
-        self.assertIn("a half lasts whole seconds", r.stderr)  # 150 x 10 ms
+        self.assertIn("a half lasts whole seconds", r.stderr)  # 130 x 40 ms
 
     def test_ctrl_c_ends_every_match_and_a_resume_finishes(self):
-        p = subprocess.Popen(self.command("--matches", "3", "--jobs", "3", cycles=500),
+        p = subprocess.Popen(self.command("--matches", "3", "--jobs", "3", cycles=200),
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         # into the matches: each truth record has its first cycles
         deadline = time.monotonic() + 60
@@ -183,12 +183,12 @@ class League(unittest.TestCase):
         self.assertEqual(processes_under(self.out), [])
         self.assertFalse(os.path.exists(os.path.join(self.out, "results.jsonl")))
 
-        r = self.league("--matches", "3", "--jobs", "3", cycles=500)
+        r = self.league("--matches", "3", "--jobs", "3", cycles=200)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         recs = lines(os.path.join(self.out, "results.jsonl"))
         self.assertEqual(sorted(x["index"] for x in recs), [0, 1, 2])
         for x in recs:
-            assert_played(self, x, 500)
+            assert_played(self, x, 200)
 
 
 if __name__ == "__main__":

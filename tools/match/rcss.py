@@ -17,6 +17,7 @@ group.
 """
 
 import os
+import re
 import shutil
 import signal
 import socket
@@ -216,19 +217,39 @@ class Server:
                 return False
         return False
 
-    def kick_off(self, timeout=2.0):
+    def kick_off(self, timeout=2.0, attempts=3):
         """Kicks off the first half as a monitor does ((dispstart)), for a match with fewer
-        than 22 players, where auto mode would not. Returns whether the server took it."""
+        than 22 players, where auto mode would not. Returns whether the clock started: the
+        monitor is told the game's time, and a start the server missed is asked for again."""
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
             s.settimeout(timeout)
             try:
                 s.sendto(b"(dispinit version 4)\0", ("127.0.0.1", self.port))
                 _, monitor_addr = s.recvfrom(65536)  # its first message comes from its own port
-                s.sendto(b"(dispstart)\0", monitor_addr)
+                started = False
+                for _ in range(attempts):
+                    s.sendto(b"(dispstart)\0", monitor_addr)
+                    started = self._clock_runs(s, timeout)
+                    if started:
+                        break
                 s.sendto(b"(dispbye)\0", monitor_addr)
             except OSError:
                 return False
-        return True
+        return started
+
+    @staticmethod
+    def _clock_runs(s, timeout):
+        """Whether a show of a time after 0 reaches the monitor socket within TIMEOUT s."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                data = s.recv(65536)
+            except socket.timeout:
+                return False
+            m = re.match(rb"\(show (\d+)", data)
+            if m and int(m.group(1)) > 0:
+                return True
+        return False
 
     def running(self):
         """Whether the server still runs; once it ended, usage holds its CPU times."""

@@ -32,7 +32,41 @@ int to_int(const char *s)
     return v;
 }
 
-double to_real(const char *s) { return std::strtod(s, nullptr); }
+// Powers of ten a double holds exactly.
+constexpr double EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// What strtod gives for the number at s. The server's plain decimals ("-12.5", "0.03") of at
+// most 15 digits are an exact integer over an exact power of ten, whose one rounded division
+// is the correctly rounded value strtod returns; anything else goes to strtod.
+double to_real(const char *s)
+{
+    const char *p = s;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    long long digits = 0;
+    int count = 0;
+    int scale = 0;
+    bool point = false;
+    for (;; ++p) {
+        char c = *p;
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + (c - '0');
+            ++count;
+            scale += point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    char stop = *p;
+    if (count == 0 || count > 15 || stop == 'e' || stop == 'E' || stop == 'x' || stop == 'X')
+        return std::strtod(s, nullptr);
+    double v = static_cast<double>(digits) / EXACT_TENS[scale];
+    return negative ? -v : v;
+}
 
 // Skips the leading words of a message ("see" and the time, ...) from just after its '('.
 // Returns where the first list element starts, or nullptr; words[i] gets each skipped word.

@@ -8,6 +8,7 @@
 
 #include "log/diagnostics.h"
 #include "net/landmarks.h"
+#include "net/plain_scan.h"
 
 namespace {
 
@@ -32,40 +33,13 @@ int to_int(const char *s)
     return v;
 }
 
-// Powers of ten a double holds exactly.
-constexpr double EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// What strtod gives for the number at s. The server's plain decimals ("-12.5", "0.03") of at
-// most 15 digits are an exact integer over an exact power of ten, whose one rounded division
-// is the correctly rounded value strtod returns; anything else goes to strtod.
+// What strtod gives for the number at s; the plain decimals the server writes are read without it.
 double to_real(const char *s)
 {
-    const char *p = s;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    long long digits = 0;
-    int count = 0;
-    int scale = 0;
-    bool point = false;
-    for (;; ++p) {
-        char c = *p;
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + (c - '0');
-            ++count;
-            scale += point;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    char stop = *p;
-    if (count == 0 || count > 15 || stop == 'e' || stop == 'E' || stop == 'x' || stop == 'X')
-        return std::strtod(s, nullptr);
-    double v = static_cast<double>(digits) / EXACT_TENS[scale];
-    return negative ? -v : v;
+    double v;
+    if (plain_decimal(s, v, nullptr))
+        return v;
+    return std::strtod(s, nullptr);
 }
 
 // Skips the leading words of a message ("see" and the time, ...) from just after its '('.
@@ -181,6 +155,21 @@ bool classify(char *names, SeeObject &obj, const char *quoted_team)
     }
 }
 
+// "%lf %lf" read without sscanf: true with both values set, false with neither.
+bool two_reals(const char *text, double &a, double &b)
+{
+    PlainScan s = plain_scan(text);
+    double x = 0.0, y = 0.0;
+    plain_real(s, 0, x);
+    plain_space(s);
+    plain_real(s, 0, y);
+    if (!s.ok)
+        return false;
+    a = x;
+    b = y;
+    return true;
+}
+
 void miss_object() { report_bad_input(DIAG_SEE_REJECTED, 1, "scan_visual_info: miss obj\n"); }
 
 // "Illegal sense_body info:(name rest" with name and rest cut to DIAG_ECHO_MAX characters in
@@ -228,7 +217,10 @@ char *next_element(char *pos)
 int parse_message(char *text, SensorRecord &record, const char *team_name)
 {
     char first[32];
-    if (std::sscanf(text, "(%31s ", first) != 1) {
+    PlainScan head = plain_scan(text);
+    plain_literal(head, "(");
+    plain_word(head, 31, first);
+    if (!head.ok && std::sscanf(text, "(%31s ", first) != 1) {
         count_other_message();
         return 0;
     }
@@ -353,15 +345,20 @@ int parse_sense_body(char *text, SenseBodyInfo &body)
             continue;
         }
         if (std::strcmp(name, "stamina") == 0) {
-            std::sscanf(rest, "%lf %lf)", &body.stamina, &body.effort);
+            if (!two_reals(rest, body.stamina, body.effort))
+                std::sscanf(rest, "%lf %lf)", &body.stamina, &body.effort);
             continue;
         }
         if (std::strcmp(name, "speed") == 0) {
-            std::sscanf(rest, "%lf %lf", &body.speed, &body.speed_direction);
+            if (!two_reals(rest, body.speed, body.speed_direction))
+                std::sscanf(rest, "%lf %lf", &body.speed, &body.speed_direction);
             continue;
         }
         if (std::strcmp(name, "head_angle") == 0) {
-            std::sscanf(rest, "%lf", &body.head_angle);
+            PlainScan one = plain_scan(rest);
+            plain_real(one, 0, body.head_angle);
+            if (!one.ok)
+                std::sscanf(rest, "%lf", &body.head_angle);
             continue;
         }
         bool known = false;

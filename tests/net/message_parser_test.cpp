@@ -159,6 +159,8 @@ TEST(Parser, EveryLandmarkNameFindsItsRow)
     }
     EXPECT_EQ(landmark_key("l t 3"), LANDMARK_UNKNOWN);
     EXPECT_EQ(landmark_key("l t 300"), LANDMARK_UNKNOWN);
+    for (const char *near : {"", "c ", "C", "l  t", "t l 5", "r b 50"})
+        EXPECT_EQ(landmark_key(near), LANDMARK_UNKNOWN) << near;
 }
 
 TEST(Parser, Hear)

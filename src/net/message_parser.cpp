@@ -192,12 +192,35 @@ void illegal_sense_body(const char *name, const char *rest)
 
 }  // namespace
 
+namespace {
+
+// The characters next_element stops at: the end, brackets and the blank.
+struct StopTable {
+    bool stop[256];
+};
+
+constexpr StopTable stop_table()
+{
+    StopTable t{};
+    t.stop[0] = t.stop[static_cast<unsigned char>('(')] = t.stop[static_cast<unsigned char>(')')] =
+        t.stop[static_cast<unsigned char>(' ')] = true;
+    return t;
+}
+
+constexpr StopTable STOPS = stop_table();
+
+}  // namespace
+
 char *next_element(char *pos)
 {
     if (!pos)
         return nullptr;
     int depth = 0;
-    for (; *pos; ++pos) {
+    for (;; ++pos) {
+        while (!STOPS.stop[static_cast<unsigned char>(*pos)])
+            ++pos;
+        if (!*pos)
+            break;
         if (*pos == '(') {
             ++depth;
         } else if (*pos == ')') {

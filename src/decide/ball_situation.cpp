@@ -106,12 +106,19 @@ int estimate_with(const PlayerState *player, Vector2 *point, const PlayerState *
     }
 
     // The player is a valid polar point here (d0 was computed), so only the path can fail.
+    // Parameters and the meeting point are held in locals: the stores through point would
+    // otherwise make every step read the parameters again.
     double px = me_to_p.dist * std::cos(me_to_p.dir);
     double py = me_to_p.dist * std::sin(me_to_p.dir);
+    const double speed_max = sp.player_speed_max;
+    const double closest = sp.player_size + sp.ball_size;
+    const double slowest = sp.player_rand;
+    const PathStep *steps = ball_path.step.data();
+    Vector2 meet = *point;
     double e = 2.0;
     int i = 1;
     while (i <= e) {
-        const PathStep &s = ball_path.step[i];
+        const PathStep &s = steps[i];
         if (s.error) {
             e = NO_TIME;
             i++;
@@ -121,12 +128,12 @@ int estimate_with(const PlayerState *player, Vector2 *point, const PlayerState *
             e = NO_TIME;
             break;
         }
-        *point = s.field;
+        meet = s.field;
         double dx = s.x - px, dy = s.y - py;
         double d = std::sqrt(dx * dx + dy * dy);
-        double dd = std::max(d - r, sp.player_size + sp.ball_size);
-        e = (dd + 0.5 * sp.player_speed_max) / sp.player_speed_max + 1.0;
-        if (s.speed_after < sp.player_rand)
+        double dd = std::max(d - r, closest);
+        e = (dd + 0.5 * speed_max) / speed_max + 1.0;
+        if (s.speed_after < slowest)
             break;
         if (i > 100) {
             e = NO_TIME;
@@ -134,6 +141,7 @@ int estimate_with(const PlayerState *player, Vector2 *point, const PlayerState *
         }
         i++;
     }
+    *point = meet;
     int t = i > e ? i - 1 : static_cast<int>(e - 1.0);
     return std::max(t, 0);
 }

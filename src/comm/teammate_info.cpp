@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "comm/heard_reports.h"
+#include "net/plain_scan.h"
 #include "net/sensor_record.h"
 #include "skills/command_requests.h"
 #include "world/body_model.h"
@@ -106,6 +107,22 @@ struct BallBlock {
 int scan_ball_block(const char *text, BallBlock &b)
 {
     b = BallBlock{};
+    PlainScan s = plain_scan(text);
+    BallBlock f{};
+    plain_space(s);
+    plain_literal(s, "(");
+    plain_int(s, 9, f.time);
+    plain_word(s, 2, f.letter);
+    plain_real(s, 32, f.pos.x);
+    plain_real(s, 32, f.pos.y);
+    plain_real(s, 32, f.vel.x);
+    plain_real(s, 32, f.vel.y);
+    if (s.ok) {
+        b = f;
+        return 6;
+    }
+    if (s.refused)
+        return 0;
     return std::sscanf(text, " ( %9d %2s %32lf %32lf %32lf %32lf", &b.time, b.letter, &b.pos.x, &b.pos.y, &b.vel.x,
                        &b.vel.y);
 }
@@ -115,7 +132,16 @@ void read_info_block(const char *block)
     int time, unum;
     char kind[3] = {};
     double x, y, stamina;
-    if (std::sscanf(block, " ( %9d %2s %9d %32lf %32lf %32lf", &time, kind, &unum, &x, &y, &stamina) == 6 &&
+    PlainScan s = plain_scan(block);
+    plain_space(s);
+    plain_literal(s, "(");
+    plain_int(s, 9, time);
+    plain_word(s, 2, kind);
+    plain_int(s, 9, unum);
+    plain_real(s, 32, x);
+    plain_real(s, 32, y);
+    plain_real(s, 32, stamina);
+    if ((s.ok || (!s.refused && std::sscanf(block, " ( %9d %2s %9d %32lf %32lf %32lf", &time, kind, &unum, &x, &y, &stamina) == 6)) &&
         (kind[0] == 'T' || kind[0] == 'O')) {
         Vector2 pos{x, y};
         if (!sane(pos) || !sane(stamina))
@@ -218,8 +244,24 @@ int read_info(const char *text, double direction)
     unsigned time, speaker;
     Vector2 pos;
     double body_dir, stamina;
-    if (std::sscanf(buf, "Info(%9u) from %9u (%32lf %32lf %32lf) stm(%32lf)", &time, &speaker, &pos.x, &pos.y,
-                    &body_dir, &stamina) < 6)
+    PlainScan s = plain_scan(buf);
+    plain_literal(s, "Info(");
+    plain_unsigned(s, 9, time);
+    plain_literal(s, ")");
+    plain_space(s);
+    plain_literal(s, "from");
+    plain_unsigned(s, 9, speaker);
+    plain_space(s);
+    plain_literal(s, "(");
+    plain_real(s, 32, pos.x);
+    plain_real(s, 32, pos.y);
+    plain_real(s, 32, body_dir);
+    plain_literal(s, ")");
+    plain_space(s);
+    plain_literal(s, "stm(");
+    plain_real(s, 32, stamina);
+    if (!s.ok && (s.refused || std::sscanf(buf, "Info(%9u) from %9u (%32lf %32lf %32lf) stm(%32lf)", &time, &speaker, &pos.x,
+                             &pos.y, &body_dir, &stamina) < 6))
         return 0;
     update_info_speaker(static_cast<int>(time), static_cast<int>(speaker), pos, stamina, direction);
     compact_lists();

@@ -83,17 +83,16 @@ void trace_ball_path()
 }
 
 // The intercept time of another player along the traced path, with the opponent goalie
-// (found once per analysis) reaching with its catch area.
-int estimate_with(const PlayerState *player, Vector2 *point, const PlayerState *opp_goalie)
+// (found once per analysis) reaching with its catch area. to_ball is the ball's offset from
+// the player as polar_sub gives it, with world.geometry_error as that left it.
+int estimate_with(const PlayerState *player, Vector2 *point, const PlayerState *opp_goalie, PolarVector to_ball)
 {
-    if (!player || !point)
-        return NO_TIME;
     const ServerParams &sp = server_params;
     double r = player == opp_goalie ? sp.catchable_area_l : sp.kickable_margin;
     PolarVector me_to_p = position_of(*player);
     *point = ball_field();
 
-    double d0 = polar_sub(ball_position(), me_to_p).dist;
+    double d0 = to_ball.dist;
     if (world.geometry_error)
         return NO_TIME;
     if (d0 <= r) {
@@ -107,12 +106,19 @@ int estimate_with(const PlayerState *player, Vector2 *point, const PlayerState *
     }
 
     // The player is a valid polar point here (d0 was computed), so only the path can fail.
+    // Parameters and the meeting point are held in locals: the stores through point would
+    // otherwise make every step read the parameters again.
     double px = me_to_p.dist * std::cos(me_to_p.dir);
     double py = me_to_p.dist * std::sin(me_to_p.dir);
+    const double speed_max = sp.player_speed_max;
+    const double closest = sp.player_size + sp.ball_size;
+    const double slowest = sp.player_rand;
+    const PathStep *steps = ball_path.step.data();
+    Vector2 meet = *point;
     double e = 2.0;
     int i = 1;
     while (i <= e) {
-        const PathStep &s = ball_path.step[i];
+        const PathStep &s = steps[i];
         if (s.error) {
             e = NO_TIME;
             i++;
@@ -122,12 +128,12 @@ int estimate_with(const PlayerState *player, Vector2 *point, const PlayerState *
             e = NO_TIME;
             break;
         }
-        *point = s.field;
+        meet = s.field;
         double dx = s.x - px, dy = s.y - py;
         double d = std::sqrt(dx * dx + dy * dy);
-        double dd = std::max(d - r, sp.player_size + sp.ball_size);
-        e = (dd + 0.5 * sp.player_speed_max) / sp.player_speed_max + 1.0;
-        if (s.speed_after < sp.player_rand)
+        double dd = std::max(d - r, closest);
+        e = (dd + 0.5 * speed_max) / speed_max + 1.0;
+        if (s.speed_after < slowest)
             break;
         if (i > 100) {
             e = NO_TIME;
@@ -135,6 +141,7 @@ int estimate_with(const PlayerState *player, Vector2 *point, const PlayerState *
         }
         i++;
     }
+    *point = meet;
     int t = i > e ? i - 1 : static_cast<int>(e - 1.0);
     return std::max(t, 0);
 }
@@ -148,7 +155,7 @@ int counted_time(const PlayerState &p, Vector2 *point, const PlayerState *opp_go
         *point = {p.x, p.y};
         return 0;
     }
-    int t = estimate_with(&p, point, opp_goalie);
+    int t = estimate_with(&p, point, opp_goalie, d);
     if (is_dir_err(world.self.body_dir))
         return static_cast<int>(t + 1.0);
     return static_cast<int>(t + penalty);
@@ -303,9 +310,23 @@ BallSituation by_distance(double f)
     return BS_FAR;
 }
 
-}  // namespace
+// The opponent goalie as find_opp_goalie gives it, looked up at most once per analysis: the
+// world it reads does not change while the ball situation is worked out.
+struct GoalieLookup {
+    bool done = false;
+    const PlayerState *goalie = nullptr;
+};
 
-void update_offside_line()
+const PlayerState *opp_goalie_of(GoalieLookup &lookup)
+{
+    if (!lookup.done) {
+        lookup.goalie = find_opp_goalie();
+        lookup.done = true;
+    }
+    return lookup.goalie;
+}
+
+void offside_line_with(GoalieLookup &lookup)
 {
     FieldState &f = world.field;
     if (!server_params.use_offside) {
@@ -317,7 +338,7 @@ void update_offside_line()
         return;
     }
     // Without a believable goalie one is assumed in front of their goal.
-    const PlayerState *g = find_opp_goalie();
+    const PlayerState *g = opp_goalie_of(lookup);
     bool assumed = !g || (!g->goalie && !in_opp_penalty_area(g->x, g->y));
     double deepest_x = 47.25;
     bool deepest_is_goalie = true;
@@ -352,10 +373,21 @@ void update_offside_line()
         f.offside_line = std::max({deepest_x, f.ball.x, 0.0});
 }
 
+}  // namespace
+
+void update_offside_line()
+{
+    GoalieLookup lookup;
+    offside_line_with(lookup);
+}
+
 int estimate_intercept(const PlayerState *player, Vector2 *point)
 {
     trace_ball_path();
-    return estimate_with(player, point, find_opp_goalie());
+    const PlayerState *opp_goalie = find_opp_goalie();
+    if (!player || !point)
+        return NO_TIME;
+    return estimate_with(player, point, opp_goalie, polar_sub(ball_position(), position_of(*player)));
 }
 
 BallSituation analyse_ball_situation(int may_say)
@@ -365,7 +397,8 @@ BallSituation analyse_ball_situation(int may_say)
     world.mate1 = world.mate2 = world.opp1 = nullptr;
     world.my_time = world.mate1_time = world.mate2_time = world.opp1_time = NO_TIME;
     world.my_point = world.mate1_point = world.mate2_point = world.opp1_point = ball_field();
-    update_offside_line();
+    GoalieLookup lookup;
+    offside_line_with(lookup);
 
     const BallState &ball = f.ball;
     if (ball.time == TIME_EMPTY)
@@ -373,7 +406,7 @@ BallSituation analyse_ball_situation(int may_say)
     if (std::fabs(ball.dist - UNKNOWN_DIST) < 0.001 || is_dir_err(ball.dir))
         return BS_UNKNOWN;
 
-    const PlayerState *opp_goalie = find_opp_goalie();
+    const PlayerState *opp_goalie = opp_goalie_of(lookup);
     trace_ball_path();
     rank_mates(opp_goalie);
     rank_opps(opp_goalie);

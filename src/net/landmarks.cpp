@@ -57,10 +57,48 @@ const std::array<LandmarkRow, LANDMARK_COUNT> landmark_table = {{
     {"Unknown", 53, 0, 0},
 }};
 
+namespace {
+
+// The rows by a hash of their names, for the parser's lookup of every flag it reads. Open
+// addressing over a table a few times the rows' number; -1 marks an empty place.
+constexpr unsigned INDEX_SIZE = 256;
+
+struct LandmarkIndex {
+    std::array<short, INDEX_SIZE> row;
+};
+
+unsigned name_hash(std::string_view name)
+{
+    unsigned h = 2166136261u;
+    for (char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h % INDEX_SIZE;
+}
+
+LandmarkIndex build_index()
+{
+    LandmarkIndex index;
+    index.row.fill(-1);
+    for (std::size_t i = 0; i < landmark_table.size(); ++i) {
+        unsigned h = name_hash(landmark_table[i].name);
+        while (index.row[h] >= 0 && landmark_table[static_cast<std::size_t>(index.row[h])].name != landmark_table[i].name)
+            h = (h + 1) % INDEX_SIZE;
+        if (index.row[h] < 0)  // the first row of a name is the one found
+            index.row[h] = static_cast<short>(i);
+    }
+    return index;
+}
+
+const LandmarkIndex landmark_index = build_index();
+
+}  // namespace
+
 int landmark_key(std::string_view name)
 {
-    for (const LandmarkRow &row : landmark_table)
+    for (unsigned h = name_hash(name); landmark_index.row[h] >= 0; h = (h + 1) % INDEX_SIZE) {
+        const LandmarkRow &row = landmark_table[static_cast<std::size_t>(landmark_index.row[h])];
         if (row.name == name)
             return row.key;
+    }
     return LANDMARK_UNKNOWN;
 }

@@ -8,6 +8,7 @@
 
 #include "log/diagnostics.h"
 #include "net/landmarks.h"
+#include "net/plain_scan.h"
 
 namespace {
 
@@ -32,7 +33,14 @@ int to_int(const char *s)
     return v;
 }
 
-double to_real(const char *s) { return std::strtod(s, nullptr); }
+// What strtod gives for the number at s; the plain decimals the server writes are read without it.
+double to_real(const char *s)
+{
+    double v;
+    if (plain_decimal(s, v, nullptr))
+        return v;
+    return std::strtod(s, nullptr);
+}
 
 // Skips the leading words of a message ("see" and the time, ...) from just after its '('.
 // Returns where the first list element starts, or nullptr; words[i] gets each skipped word.
@@ -147,6 +155,21 @@ bool classify(char *names, SeeObject &obj, const char *quoted_team)
     }
 }
 
+// "%lf %lf" read without sscanf: true with both values set, false with neither.
+bool two_reals(const char *text, double &a, double &b)
+{
+    PlainScan s = plain_scan(text);
+    double x = 0.0, y = 0.0;
+    plain_real(s, 0, x);
+    plain_space(s);
+    plain_real(s, 0, y);
+    if (!s.ok)
+        return false;
+    a = x;
+    b = y;
+    return true;
+}
+
 void miss_object() { report_bad_input(DIAG_SEE_REJECTED, 1, "scan_visual_info: miss obj\n"); }
 
 // "Illegal sense_body info:(name rest" with name and rest cut to DIAG_ECHO_MAX characters in
@@ -169,12 +192,35 @@ void illegal_sense_body(const char *name, const char *rest)
 
 }  // namespace
 
+namespace {
+
+// The characters next_element stops at: the end, brackets and the blank.
+struct StopTable {
+    bool stop[256];
+};
+
+constexpr StopTable stop_table()
+{
+    StopTable t{};
+    t.stop[0] = t.stop[static_cast<unsigned char>('(')] = t.stop[static_cast<unsigned char>(')')] =
+        t.stop[static_cast<unsigned char>(' ')] = true;
+    return t;
+}
+
+constexpr StopTable STOPS = stop_table();
+
+}  // namespace
+
 char *next_element(char *pos)
 {
     if (!pos)
         return nullptr;
     int depth = 0;
-    for (; *pos; ++pos) {
+    for (;; ++pos) {
+        while (!STOPS.stop[static_cast<unsigned char>(*pos)])
+            ++pos;
+        if (!*pos)
+            break;
         if (*pos == '(') {
             ++depth;
         } else if (*pos == ')') {
@@ -194,7 +240,10 @@ char *next_element(char *pos)
 int parse_message(char *text, SensorRecord &record, const char *team_name)
 {
     char first[32];
-    if (std::sscanf(text, "(%31s ", first) != 1) {
+    PlainScan head = plain_scan(text);
+    plain_literal(head, "(");
+    plain_word(head, 31, first);
+    if (!head.ok && std::sscanf(text, "(%31s ", first) != 1) {
         count_other_message();
         return 0;
     }
@@ -319,15 +368,20 @@ int parse_sense_body(char *text, SenseBodyInfo &body)
             continue;
         }
         if (std::strcmp(name, "stamina") == 0) {
-            std::sscanf(rest, "%lf %lf)", &body.stamina, &body.effort);
+            if (!two_reals(rest, body.stamina, body.effort))
+                std::sscanf(rest, "%lf %lf)", &body.stamina, &body.effort);
             continue;
         }
         if (std::strcmp(name, "speed") == 0) {
-            std::sscanf(rest, "%lf %lf", &body.speed, &body.speed_direction);
+            if (!two_reals(rest, body.speed, body.speed_direction))
+                std::sscanf(rest, "%lf %lf", &body.speed, &body.speed_direction);
             continue;
         }
         if (std::strcmp(name, "head_angle") == 0) {
-            std::sscanf(rest, "%lf", &body.head_angle);
+            PlainScan one = plain_scan(rest);
+            plain_real(one, 0, body.head_angle);
+            if (!one.ok)
+                std::sscanf(rest, "%lf", &body.head_angle);
             continue;
         }
         bool known = false;

@@ -35,6 +35,122 @@ bool outside_field(Vector2 p) { return p.x < -52.5 || p.x > 52.5 || p.y < -34.0 
 
 }  // namespace
 
+namespace {
+
+// Where a walk of full dashes starts: speed along the body, stamina, and the power per dash.
+struct DashWalk {
+    double v;
+    double stamina;
+    long full;
+    int cost;
+    int forward;
+};
+
+constexpr int DASH_TABLE_STEPS = 256;
+
+// The distances one walk covers, kept while the walk's inputs stay the same: the estimates of
+// a cycle ask for the same walk many times with different distances.
+struct DashTable {
+    int usable;  // 0: never filled, or the walk is too long or not finite
+    double v, stamina, effort;
+    double dash_power_rate, player_speed_max, stamina_inc_max, player_decay;
+    long full;
+    int cost, forward;
+    int last;  // the step where the walk gives up
+    double travelled[DASH_TABLE_STEPS + 1];
+};
+
+DashTable dash_tables[3];
+
+// The step after which a walk gives up: the first i with player_speed_max * i > 105.
+int dash_limit(double speed_max)
+{
+    int i = 1;
+    while (!(speed_max * i > 105.0) && i <= DASH_TABLE_STEPS)
+        ++i;
+    return i;
+}
+
+// The walk done step by step: the cycles to cover distance, for walks the table cannot hold.
+int walk_dashes(const DashWalk &w, double distance)
+{
+    const ServerParams &sp = server_params;
+    const SelfState &me = world.self;
+    double v = w.v;
+    double stamina = w.stamina;
+    double travelled = 0.0;
+    for (int i = 1;; ++i) {
+        long have = static_cast<long>(stamina);
+        long p = std::min(have, w.full);
+        long effective = p / w.cost;
+        v += sp.dash_power_rate * static_cast<double>(w.forward ? effective : -effective) * me.effort;
+        if (v > sp.player_speed_max)
+            v = sp.player_speed_max;
+        else if (v < -sp.player_speed_max)
+            v = -sp.player_speed_max;
+        travelled += std::fabs(v);
+        stamina = static_cast<double>(std::max(have - p, 0L)) + sp.stamina_inc_max;
+        v *= sp.player_decay;
+        if (travelled >= distance)
+            return i;
+        if (sp.player_speed_max * i > 105.0)
+            return i - 1;
+    }
+}
+
+bool table_fits(const DashTable &t, const DashWalk &w)
+{
+    const ServerParams &sp = server_params;
+    return t.usable && t.v == w.v && t.stamina == w.stamina && t.effort == world.self.effort &&
+           t.full == w.full && t.cost == w.cost && t.forward == w.forward &&
+           t.dash_power_rate == sp.dash_power_rate && t.player_speed_max == sp.player_speed_max &&
+           t.stamina_inc_max == sp.stamina_inc_max && t.player_decay == sp.player_decay;
+}
+
+// Fills the table with the walk's distances; leaves it unusable when the walk is longer than
+// the table or its distances are not finite.
+void fill_table(DashTable &t, const DashWalk &w)
+{
+    const ServerParams &sp = server_params;
+    t.v = w.v;
+    t.stamina = w.stamina;
+    t.effort = world.self.effort;
+    t.full = w.full;
+    t.cost = w.cost;
+    t.forward = w.forward;
+    t.dash_power_rate = sp.dash_power_rate;
+    t.player_speed_max = sp.player_speed_max;
+    t.stamina_inc_max = sp.stamina_inc_max;
+    t.player_decay = sp.player_decay;
+    t.last = dash_limit(sp.player_speed_max);
+    t.usable = 0;
+    if (t.last > DASH_TABLE_STEPS)
+        return;
+    double v = w.v;
+    double stamina = w.stamina;
+    double travelled = 0.0;
+    t.travelled[0] = 0.0;
+    for (int i = 1; i <= t.last; ++i) {
+        long have = static_cast<long>(stamina);
+        long p = std::min(have, w.full);
+        long effective = p / w.cost;
+        v += sp.dash_power_rate * static_cast<double>(w.forward ? effective : -effective) * world.self.effort;
+        if (v > sp.player_speed_max)
+            v = sp.player_speed_max;
+        else if (v < -sp.player_speed_max)
+            v = -sp.player_speed_max;
+        travelled += std::fabs(v);
+        stamina = static_cast<double>(std::max(have - p, 0L)) + sp.stamina_inc_max;
+        v *= sp.player_decay;
+        if (!std::isfinite(travelled))
+            return;
+        t.travelled[i] = travelled;
+    }
+    t.usable = 1;
+}
+
+}  // namespace
+
 int dash_cycles(double distance, int how)
 {
     const ServerParams &sp = server_params;
@@ -64,26 +180,20 @@ int dash_cycles(double distance, int how)
     if (sp.player_speed_max <= 0.0)
         return NO_DASH;  // nobody gets anywhere; also keeps the step limit below finite
 
-    double stamina = me.stamina;
-    double travelled = 0.0;
-    long full = static_cast<long>(std::fabs(power)) * cost;
-    for (int i = 1;; ++i) {
-        long have = static_cast<long>(stamina);
-        long p = std::min(have, full);
-        long effective = p / cost;
-        v += sp.dash_power_rate * static_cast<double>(forward ? effective : -effective) * me.effort;
-        if (v > sp.player_speed_max)
-            v = sp.player_speed_max;
-        else if (v < -sp.player_speed_max)
-            v = -sp.player_speed_max;
-        travelled += std::fabs(v);
-        stamina = static_cast<double>(std::max(have - p, 0L)) + sp.stamina_inc_max;
-        v *= sp.player_decay;
-        if (travelled >= distance)
-            return i;
-        if (sp.player_speed_max * i > 105.0)
-            return i - 1;
-    }
+    DashWalk w{v, me.stamina, static_cast<long>(std::fabs(power)) * cost, cost, forward};
+    DashTable &t = dash_tables[how + 1];
+    if (!table_fits(t, w))
+        fill_table(t, w);
+    if (!t.usable)
+        return walk_dashes(w, distance);
+    // The distances grow with the steps: the first step that covers the distance, or the
+    // step before the limit when none does (also for a distance that is not a number).
+    const double *first = t.travelled + 1;
+    const double *end = t.travelled + t.last + 1;
+    const double *hit = std::partition_point(first, end, [distance](double d) { return !(d >= distance); });
+    if (hit == end)
+        return t.last - 1;
+    return static_cast<int>(hit - t.travelled);
 }
 
 int reach_cycles(PolarVector point)

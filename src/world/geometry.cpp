@@ -33,6 +33,32 @@ PolarVector polar_error()
     return {2.0 * server_params.player_size, 0.0};
 }
 
+// The sine and cosine of the angle last asked for in one place of polar_add: the estimates add
+// many vectors to the same ball position along the same direction. Keyed by the angle's bits,
+// so that -0 and 0 stay apart. Like world.geometry_error it is shared by both roads, which never
+// run at once: the receive road holds the alarm while it works on the world.
+struct TrigMemo {
+    bool set = false;
+    uint64_t bits = 0;
+    double sin = 0.0, cos = 0.0;
+};
+
+TrigMemo trig_a, trig_b, trig_g;
+
+const TrigMemo &trig_of(TrigMemo &m, double angle)
+{
+    uint64_t b = bits_of(angle);
+    if (!m.set || m.bits != b) {
+        double s = std::sin(angle), c = std::cos(angle);
+        m.set = false;
+        m.bits = b;
+        m.sin = s;
+        m.cos = c;
+        m.set = true;
+    }
+    return m;
+}
+
 }  // namespace
 
 bool is_default_nan(double v) { return bits_of(v) == DEFAULT_NAN_BITS; }
@@ -61,14 +87,15 @@ PolarVector polar_add(PolarVector a, PolarVector b)
     if (std::fabs(b.dist) < 0.001)
         return a;
     double g = normalize_angle(a.dir + PI - b.dir);
-    double s = a.dist * a.dist + b.dist * b.dist - 2.0 * a.dist * b.dist * std::cos(g);
+    double s = a.dist * a.dist + b.dist * b.dist - 2.0 * a.dist * b.dist * trig_of(trig_g, g).cos;
     if (s <= 0.0)
         s = 0.01;  // opposite vectors of equal length never cancel to 0
     double dist = std::sqrt(s);
     if (is_default_nan(dist) || is_pos_inf(dist))
         return polar_error();
-    double dir = std::atan2(a.dist * std::sin(a.dir) + b.dist * std::sin(b.dir),
-                            a.dist * std::cos(a.dir) + b.dist * std::cos(b.dir));
+    const TrigMemo &ta = trig_of(trig_a, a.dir);
+    const TrigMemo &tb = trig_of(trig_b, b.dir);
+    double dir = std::atan2(a.dist * ta.sin + b.dist * tb.sin, a.dist * ta.cos + b.dist * tb.cos);
     if (is_default_nan(dir) || is_pos_inf(dir)) {
         world.geometry_error = 1;
         dir = 0.0;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,31 @@ TEST(Parser, SeeHighQuality)
     EXPECT_EQ(record.see.time, 57);
 }
 
+// Every number of a see is the double strtod reads from its text, to the last bit: plain
+// decimals, signs, zeros, long digit strings, exponents, hexadecimal and words.
+TEST(Parser, SeeNumbersAreWhatStrtodReads)
+{
+    const char *numbers[] = {
+        "0",       "-0",        "+0",       "0.1",         "-0.1",          "12.2",
+        "-31",     "0.244",     "1.38778e-17", "45.",      ".5",            "-.25",
+        "3.3E-1",  "0x1A",      "-0x1p-3",  "inf",         "-nan",          "123456789012345",
+        "1234567890123456", "98765.4321012345", "0.000000000000001", "9007199254740993",
+        "179.99999999999997", "-180", "2.2250738585072014e-308", "1e400", "00000000000000012.5",
+        "0.30000000000000004", "5.0000000000000001", "11897708130964.029", "-",   "+",             "1.2.3",
+    };
+    for (const char *n : numbers) {
+        std::string see = std::string("(see 1 ((b) ") + n + " " + n + " " + n + " " + n + " " + n + " " + n + "))";
+        ASSERT_EQ(parse(see), 1) << see;
+        ASSERT_EQ(record.see.count, 1) << see;
+        const SeeObject &o = record.see.objects[0];
+        double want = std::strtod(n, nullptr);
+        const double got[6] = {o.distance,         o.direction,      o.distance_change,
+                               o.direction_change, o.body_direction, o.head_direction};
+        for (double g : got)
+            EXPECT_EQ(std::memcmp(&g, &want, sizeof g), 0) << n << " read as " << g << ", strtod " << want;
+    }
+}
+
 TEST(Parser, SeeLowQualityGivesDirectionInTheDistancePlace)
 {
     expect_objects("(see 80 ((f r b) -31) ((g r) 27) ((b) -3) ((p \"Rivals\") 10) ((l b) -63) ((l t) 5) "
@@ -132,6 +159,8 @@ TEST(Parser, EveryLandmarkNameFindsItsRow)
     }
     EXPECT_EQ(landmark_key("l t 3"), LANDMARK_UNKNOWN);
     EXPECT_EQ(landmark_key("l t 300"), LANDMARK_UNKNOWN);
+    for (const char *near : {"", "c ", "C", "l  t", "t l 5", "r b 50"})
+        EXPECT_EQ(landmark_key(near), LANDMARK_UNKNOWN) << near;
 }
 
 TEST(Parser, Hear)

@@ -54,6 +54,65 @@ TEST_F(InterceptEstimate, DashCyclesUseWholeStaminaAndCurrentSpeed)
     EXPECT_EQ(dash_cycles(0.2, 1), 2);   // -0.5 + 0.6 = 0.1 < 0.2, then 0.04 + 0.6
 }
 
+// The cycles of a walk of full dashes counted step by step, as the dash model runs.
+int walked_dash_cycles(double distance, int how)
+{
+    const ServerParams &sp = server_params;
+    const SelfState &me = world.self;
+    double v = std::fabs(me.speed_dir) > PI / 2 ? -me.speed : me.speed;
+    double power = how == -1 ? sp.minpower : sp.maxpower;
+    int cost = how == -1 ? 2 : 1;
+    if (how == 0)
+        v *= sp.player_decay;
+    if (distance <= 0.0)
+        return 0;
+    double stamina = me.stamina;
+    double travelled = 0.0;
+    long full = static_cast<long>(std::fabs(power)) * cost;
+    for (int i = 1;; ++i) {
+        long have = static_cast<long>(stamina);
+        long p = std::min(have, full);
+        long effective = p / cost;
+        v += sp.dash_power_rate * static_cast<double>(how == -1 ? -effective : effective) * me.effort;
+        v = std::clamp(v, -sp.player_speed_max, sp.player_speed_max);
+        travelled += std::fabs(v);
+        stamina = static_cast<double>(std::max(have - p, 0L)) + sp.stamina_inc_max;
+        v *= sp.player_decay;
+        if (travelled >= distance)
+            return i;
+        if (sp.player_speed_max * i > 105.0)
+            return i - 1;
+    }
+}
+
+// The cycles are looked up among the distances of the last walk with the same start; a changed
+// speed, stamina, effort or parameter between two questions must give a new walk.
+TEST_F(InterceptEstimate, DashCyclesFollowEveryChangeOfTheStart)
+{
+    struct Start {
+        double speed, speed_dir, stamina, effort, speed_max;
+    } starts[] = {
+        {0.0, 0.0, 8000, 1.0, 1.05}, {0.4, 0.0, 8000, 1.0, 1.05}, {0.4, PI, 8000, 1.0, 1.05},
+        {0.4, PI, 130, 1.0, 1.05},   {0.4, PI, 130, 0.7, 1.05},   {0.0, 0.0, 8000, 1.0, 1.2},
+        {0.0, 0.0, 0.5, 1.0, 1.05},  {0.0, 0.0, 8000, 1.0, 0.3},  {0.0, 0.0, 8000, 1.0, 1.05},
+    };
+    const double distances[] = {0.01, 0.6, 0.61, 1.9, 3.35, 7.0, 20.0, 55.5, 104.9, 200.0, NAN};
+    for (int round = 0; round < 2; ++round) {
+        for (const Start &s : starts) {
+            world.self.speed = s.speed;
+            world.self.speed_dir = s.speed_dir;
+            world.self.stamina = s.stamina;
+            world.self.effort = s.effort;
+            server_params.player_speed_max = s.speed_max;
+            for (int how : {0, 1, -1})
+                for (double d : distances)
+                    ASSERT_EQ(dash_cycles(d, how), walked_dash_cycles(d, how))
+                        << "distance " << d << " how " << how << " speed " << s.speed << " stamina "
+                        << s.stamina << " effort " << s.effort << " speed_max " << s.speed_max;
+        }
+    }
+}
+
 TEST_F(InterceptEstimate, ReachCyclesByWhereThePointLies)
 {
     struct Case {

@@ -193,3 +193,45 @@ TEST(Geometry, FramesRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+double (*volatile plain_sin)(double) = ::sin;
+double (*volatile plain_cos)(double) = ::cos;
+
+// polar_add's sum for two valid, non-zero vectors, each sine and cosine worked out afresh.
+PolarVector fresh_sum(PolarVector a, PolarVector b)
+{
+    double g = normalize_angle(a.dir + PI - b.dir);
+    double s = a.dist * a.dist + b.dist * b.dist - 2.0 * a.dist * b.dist * plain_cos(g);
+    if (s <= 0.0)
+        s = 0.01;
+    return {std::sqrt(s), std::atan2(a.dist * plain_sin(a.dir) + b.dist * plain_sin(b.dir),
+                                     a.dist * plain_cos(a.dir) + b.dist * plain_cos(b.dir))};
+}
+
+bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+
+// The sums reuse the sine and cosine of a repeated angle; a sum must not tell whether it came
+// after another, nor take -0 for 0.
+TEST(Geometry, PolarSumsDoNotDependOnTheSumsBefore)
+{
+    reset_test_world();
+    const PolarVector sums[][2] = {
+        {{1.0, 0.0}, {1.0, 0.0}},     {{1.0, -0.0}, {1.0, -0.0}},   {{1.0, 0.0}, {1.0, -0.0}},
+        {{5.0, 0.3}, {2.0, 1.1}},     {{5.0, 0.3}, {3.0, 1.1}},     {{5.0, 0.3}, {4.0, 1.1}},
+        {{7.5, -2.9}, {4.0, 1.1}},    {{7.5, -2.9}, {0.5, PI}},     {{2.0, PI}, {2.0, -PI}},
+        {{2.0, -PI}, {2.0, PI}},      {{30.0, 1.0}, {30.0, -2.0}},  {{30.0, 1.0}, {12.25, -2.0}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &pair : sums) {
+            PolarVector got = polar_add(pair[0], pair[1]);
+            PolarVector want = fresh_sum(pair[0], pair[1]);
+            EXPECT_TRUE(same_bits(got.dist, want.dist) && same_bits(got.dir, want.dir))
+                << "(" << pair[0].dist << ", " << pair[0].dir << ") + (" << pair[1].dist << ", " << pair[1].dir
+                << "): (" << got.dist << ", " << got.dir << ") instead of (" << want.dist << ", " << want.dir << ")";
+        }
+    }
+}
+
+}  // namespace

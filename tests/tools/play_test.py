@@ -59,6 +59,8 @@ while True:
     if data.startswith(b"(init "):
         players += 1
         s.sendto(("(init l %d before_kick_off)" % players).encode() + b"\\0", addr)
+    elif data.startswith(b"(dispstart)"):
+        s.sendto(b"(show 1 )\\0", addr)  # the clock seems to start, then no step comes
     else:
         s.sendto(b"(error unknown_command)\\0", addr)
 """

@@ -86,6 +86,20 @@ TEST_F(Kicking, StrongestKickCancelsSidewaysMotion)
     EXPECT_NEAR(result.dir, 0.0, 1e-9);
 }
 
+TEST_F(Kicking, CrossingTooFastForOneKickIsOpposedStraightOn)
+{
+    // 2.6 across, 2.59 at most against it: no kick cancels it, so the kick opposes the motion
+    // fully (-90 deg) instead of landing on the side the ball already runs to.
+    place_ball(0.5, 0.0, 0.0, 2.6);
+    PolarVector k = kick_toward_direction(0.0);
+    EXPECT_NEAR(k.dir, -PI / 2, 1e-9);
+    PolarVector result = polar_add(k, ball_velocity_body());
+    EXPECT_LT(result.dist, 0.05);  // as near to stopped as one kick gets
+
+    place_ball(0.5, 0.0, 0.0, -2.6);  // the mirror case
+    EXPECT_NEAR(kick_toward_direction(0.0).dir, PI / 2, 1e-9);
+}
+
 TEST_F(Kicking, SingleKickTest)
 {
     place_ball(TOUCHING, 0.0);

@@ -32,7 +32,7 @@ TEST(KickTravel, BallTravelFormulas)
     server_params.ball_speed_max = 2.7;
     EXPECT_NEAR(cycles_to_travel(10, 2.0), std::log(0.7) / std::log(0.94), 1e-12);
     EXPECT_NEAR(cycles_to_travel(10, 2.0), 5.76, 0.01);
-    EXPECT_EQ(cycles_to_travel(40, 2.0), 0.0);    // the ball never gets that far
+    EXPECT_EQ(cycles_to_travel(40, 2.0), 100.0);  // the ball never gets that far: no time
     EXPECT_EQ(cycles_to_travel(1, 0.005), 100.0);
     EXPECT_EQ(travel_from_max(3.0), 0.0);
     EXPECT_EQ(travel_from_max(-0.1), 0.0);

@@ -82,7 +82,7 @@ void choose_set_play(int side, bool corner)
         return;
     }
     if (d.set_play_taker) {
-        set_behaviour(BH_OFFENSIVE_POS);  // my goal kick is on its way out of the area
+        set_behaviour(BH_OFFENSIVE_POS);  // I took it; a goal kick stays one until out of the area
         return;
     }
     if (!corner && world.own_goalie_has_ball) {

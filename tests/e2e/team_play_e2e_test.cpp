@@ -1,6 +1,6 @@
 // A whole team of agent processes from conf/team.conf, on pitch and on the real server: the
-// kick-off setup, our kick-off and a kick-in for us, judged on the truth (pitch's ground truth,
-// the real server's game log).
+// kick-off setup, our kick-off, a kick-in and a goal kick for us, judged on the truth (pitch's
+// ground truth, the real server's game log).
 #include <gtest/gtest.h>
 
 #include <cmath>

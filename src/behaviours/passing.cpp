@@ -242,8 +242,9 @@ int run_for_on_go()
     }
     Vector2 lead = rel_to_abs(lead_point(world.self.x, world.self.y));
     double speed = psm;
+    // Near the line the run slows so as to reach it in four cycles, not to cross it early.
     double offside = world.field.offside_line;
-    if (offside < 4.0 * psm)
+    if (offside - lead.x < 4.0 * psm)
         speed = std::max(0.0, (offside - lead.x) / 4.0);
     if (vec_distance(own_position(), lead) > km)
         go_to_point(lead, speed, km, 1, 3);

@@ -1,17 +1,22 @@
 #include "behaviours/set_plays.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "behaviours/pass_evaluation.h"
 #include "behaviours/positioning.h"
+#include "comm/pass_announcements.h"
 #include "decide/view_neck_control.h"
 #include "init/server_params.h"
 #include "skills/command_requests.h"
 #include "skills/interception.h"
+#include "skills/kicking.h"
 #include "skills/primitives.h"
 #include "world/ball_control.h"
 #include "world/body_model.h"
 #include "world/geometry.h"
+#include "world/kick_model.h"
 #include "world/world_state.h"
 
 ScanState scan_state;
@@ -24,7 +29,6 @@ constexpr double OBSERVE_NARROW = 0.3534291735288517;  // 20.25 degrees
 constexpr double OBSERVE_NORMAL = 0.7068583470577035;  // 40.5 degrees
 constexpr double OBSERVE_WIDE = 1.413716694115407;     // 81 degrees
 constexpr double FACING_BALL = 0.17453292519943295;    // 10 degrees
-constexpr double KICKIN_TAP = 0.15;                    // of maxpower
 
 }  // namespace
 
@@ -120,18 +124,68 @@ Vector2 kickin_approach(double bx, double by)
     return {bx - sp.kickable_margin, by};
 }
 
-// The tap goes 60 degrees off the side line, forwards. From near the opponents' goal line (a
-// kick-in by the corner flag, a corner kick) forwards is straight out over that line: there it
-// goes 60 degrees off the line backwards instead.
-double kickin_tap_direction(double ball_x, double own_y)
+// Our penalty area grown by this much: a goal kick's pass goes to a receiver beyond it, so that
+// the ball is out before he meets it.
+constexpr double GOAL_KICK_RECEIVER_ROOM = 6.0;
+
+bool beyond_own_area(Vector2 p)
+{
+    double m = GOAL_KICK_RECEIVER_ROOM;
+    return !in_rectangle(p.x, p.y, -52.5 - m, -20.16 - m, -36.0 + m, 20.16 + m);
+}
+
+// A goal kick's pass: its point and its receiver well outside our penalty area.
+bool clears_the_area(const PassPlan &plan)
+{
+    if (!beyond_own_area(rel_to_abs(plan.target)))
+        return false;
+    for (const PlayerState &p : world.field.mates)
+        if (p.time != TIME_EMPTY && p.unum == plan.receiver)
+            return beyond_own_area({p.x, p.y});
+    return plan.receiver == -1;
+}
+
+// Where the ball goes when no pass is worth it: a full kick upfield, kept inside the field
+// (from a corner across to the far side of the penalty spot).
+Vector2 upfield_target(double ball_x, double ball_y) { return {std::min(ball_x + 30.0, 40.0), 0.5 * ball_y}; }
+
+// One kick that puts the ball into play for good: the taker may not touch it again before
+// another player has, so there is no tap and no second kick. A pass to the best receiver
+// (never one inside our penalty area, so a goal kick leaves it), else a full kick upfield.
+// 1 when the kick was placed.
+int set_play_kick()
 {
     const ServerParams &sp = server_params;
-    double keep = 1.0 - sp.ball_decay;
-    double run = keep > 0.0 ? KICKIN_TAP * sp.maxpower * sp.kick_power_rate / keep : 0.0;  // the whole roll
-    double a = PI / 3;
-    if (ball_x + run * std::cos(a) >= 52.5)
-        a = PI - a;
-    return own_y > 0.0 ? -a : a;
+    const BallState &b = world.field.ball;
+    PassPlan &plan = world.pass_plan;
+    PassExecution &pe = world.pass_exec;
+    pe = PassExecution{};
+    pe.receiver = -1;
+    PolarVector target;
+    double end_speed = 0.0;
+    int pm = world.field.play_mode;
+    bool goal_kick = pm == PM_GOAL_KICK_L || pm == PM_GOAL_KICK_R;
+    if (choose_pass() > 0.0 && plan.valid && (!goal_kick || clears_the_area(plan))) {
+        target = plan.target;
+        end_speed = plan.end_speed;
+        pe.through = plan.through;
+        pe.receiver = plan.receiver;
+    } else {
+        target = abs_to_rel(upfield_target(b.x, b.y));
+        end_speed = sp.ball_speed_max;  // beyond any single kick: the strongest one
+    }
+    PolarVector k{};
+    int placed = single_kick_to(target, end_speed, &k) ? kick(power_for_acceleration(k.dist), k.dir)
+                                                        : kick(sp.maxpower, kick_toward_direction(target.dir).dir);
+    if (!placed)
+        return 0;
+    world.behaviour_target = target;
+    if (body_dir_known()) {
+        pe.target_known = 1;
+        pe.global_target = rel_to_abs(target);
+    }
+    announce_pass(1);
+    return 1;
 }
 
 }  // namespace
@@ -158,13 +212,14 @@ int kickin()
 
     if (ball_is_controllable()) {
         if (st.kickin_ready) {
-            double global = kickin_tap_direction(b.x, me.y);
             int pm = world.field.play_mode;
             bool goal_kick = pm == PM_GOAL_KICK_L || pm == PM_GOAL_KICK_R;
-            if (kick(KICKIN_TAP * server_params.maxpower, normalize_angle(global - me.body_dir)))
-                world.decision.set_play_taker = goal_kick ? TAKER_GOAL_KICK : TAKER_IN_PLAY;
+            if (set_play_kick())
+                world.decision.set_play_taker = TAKER_IN_PLAY;
             world.decision.redecide = 1;
-            world.field.play_mode = PM_PLAY_ON;
+            // A goal kick is in play only once the ball has left the area: the referee says so.
+            if (!goal_kick)
+                world.field.play_mode = PM_PLAY_ON;
             st = KickinState{};
             return 0;
         }

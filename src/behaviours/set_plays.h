@@ -9,7 +9,8 @@ struct ScanState {
     int scan_last_sense = -1; // body_time of the previous run
 };
 
-// "kickin": walk behind the ball, look around with two half turns, then tap it into play.
+// "kickin": walk behind the ball, look around with two half turns, then kick it into play
+// (a pass or a full kick upfield) once, leaving it to the others afterwards.
 struct KickinState {
     int kickin_arrived = 0;
     int kickin_ready = 0;

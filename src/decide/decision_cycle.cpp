@@ -13,6 +13,8 @@
 #include "log/log_stream.h"
 #include "log/run_statistics.h"
 #include "skills/kicking.h"
+#include "skills/primitives.h"
+#include "world/body_model.h"
 #include "world/geometry.h"
 #include "world/world_state.h"
 
@@ -79,6 +81,10 @@ void choose_set_play(int side, bool corner)
         set_behaviour(BH_COVER_ZONE);
         return;
     }
+    if (d.set_play_taker) {
+        set_behaviour(BH_OFFENSIVE_POS);  // I took it; a goal kick stays one until out of the area
+        return;
+    }
     if (!corner && world.own_goalie_has_ball) {
         set_behaviour(BH_OFFENSIVE_POS);
         return;
@@ -87,11 +93,45 @@ void choose_set_play(int side, bool corner)
         set_behaviour(BH_KICKIN);
         return;
     }
-    int mode = world.field.play_mode;
-    if (!corner && (mode == PM_GOAL_KICK_L || mode == PM_GOAL_KICK_R))
-        world.field.play_mode = PM_PLAY_ON;
+    // Our goal kick stays one until the ball has left the area: playing it there before is
+    // taking the goal kick, with its fault for a second touch. The referee says when it is out.
     set_behaviour(BH_OFFENSIVE_POS);
 }
+
+// Cleared by the player and the ball, with room for the noise of both positions.
+constexpr double TAKER_CLEARANCE = 0.4;
+
+}  // namespace
+
+void keep_taker_off_the_ball()
+{
+    const ServerParams &sp = server_params;
+    const BallState &b = world.field.ball;
+    CommandSlot &body = world.slots.body_slot;
+    if (b.time == TIME_EMPTY || (body.type != CMD_KICK && body.type != CMD_DASH))
+        return;
+    bool unsafe = body.type == CMD_KICK;
+    if (!unsafe) {
+        // Where the dash puts me next cycle and where the ball rolls in the next two; one more
+        // such step of mine must still leave room, or the following dash hits it.
+        double step = dash_distance(body.dash_power);
+        PolarVector me = {step, 0.0};
+        PolarVector v = is_dir_err(b.vdir) ? PolarVector{0.0, 0.0} : polar_rotate({b.vel, b.vdir}, b.dir);
+        PolarVector ball = {b.dist, b.dir};
+        double room = sp.player_size + sp.ball_size + TAKER_CLEARANCE + std::fabs(step);
+        for (int i = 0; i < 2 && !unsafe; ++i) {
+            ball = polar_add(ball, v);
+            v.dist *= sp.ball_decay;
+            unsafe = polar_sub(ball, me).dist < room;
+        }
+    }
+    if (unsafe) {
+        body = CommandSlot{};
+        turn(turn_moment_for(b.dir));
+    }
+}
+
+namespace {
 
 bool ball_in_opp_penalty_area()
 {
@@ -133,8 +173,11 @@ int decide_step()
         report_error("decide", __LINE__, "Logic error: ptr to behave null !");
         d.redecide = 1;
     } else {
+        int taker = d.set_play_taker;
         control_view();
         entry->action();
+        if (taker && d.set_play_taker)
+            keep_taker_off_the_ball();
         record_behaviour_label(entry->id);
         control_neck();
     }
@@ -165,8 +208,6 @@ int decide_step()
 
 void dispatch_play_mode()
 {
-    if (world.field.play_mode != PM_PLAY_ON)
-        world.decision.set_play_taker = 0;  // a new stoppage: whoever takes it next
     switch (world.field.play_mode) {
     case PM_BEFORE_KICK_OFF:
         switch (world.field.kickoff_phase) {

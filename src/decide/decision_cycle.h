@@ -18,4 +18,7 @@ void choose_restart_behaviour(int side);
 void choose_corner_behaviour(int side);
 void choose_goalie_restart_behaviour(int side);
 void choose_goalie_stopped_behaviour();
+// For the taker of a set play nobody else has touched yet: replaces a kick, or a dash that
+// would bring me within reach of where the ball rolls, by a turn to the ball.
+void keep_taker_off_the_ball();
 

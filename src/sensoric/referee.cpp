@@ -96,6 +96,8 @@ void handle_referee(const char *text)
     }
     if (mode == PM_PLAY_ON && kicked)
         world.decision.set_play_taker = TAKER_IN_PLAY;
+    else if (mode != PM_PLAY_ON)
+        world.decision.set_play_taker = TAKER_NONE;  // a new stoppage (or our goal kick again)
     if (mode != world.field.play_mode) {
         world.decision.redecide = 1;
         world.decision.cycles_since_play_mode_change = 0;
@@ -174,6 +176,7 @@ int read_drop_ball(const char *text)
     if (!std::strstr(text, "drop_ball"))
         return 0;
     world.decision.redecide = 1;
+    world.decision.set_play_taker = TAKER_NONE;
     world.field.play_mode = PM_PLAY_ON;
     world.own_goalie_has_ball = 0;
     return 1;

@@ -87,7 +87,7 @@ double cycles_to_travel(double d, double s0)
         return 100.0;
     double q = 1.0 - d * (1.0 - sp.ball_decay) / s0;
     if (q < 0.01)
-        return 0.0;  // the ball never gets that far
+        return 100.0;  // the ball never gets that far: no time, as for a still ball
     return std::log(q) / std::log(sp.ball_decay);
 }
 

@@ -12,7 +12,7 @@ PolarVector ball_velocity_body();
 double travel_from_max(double v);
 double travel_between(double s0, double s1);
 double speed_after(double d, double s0);
-// Cycles (not whole) to roll d from s0; 100 for a ball about still, 0 when it never gets that far.
+// Cycles (not whole) to roll d from s0; 100 for a ball about still or one that never gets that far.
 double cycles_to_travel(double d, double s0);
 // Cycles the nearest opponent needs to reach the ball; 11 with none within 11 cycles' run.
 int opponent_arrival_cycles();

@@ -1,5 +1,6 @@
 #include "world/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -202,15 +203,9 @@ double triangle_angle(double a, double b, double c)
     double d = a * std::sin(normalize_angle(c)) / b;
     if (!std::isfinite(d))
         return 0.0;
-    // Folding by steps of 2 never ends for huge |d|; fmod lands in the same last step exactly.
-    if (std::fabs(d) >= 3.0)
-        d = std::fmod(d, 2.0);
-    while (std::fabs(d) >= 1.0) {
-        if (std::fabs(std::fabs(d) - 1.0) < 0.001)
-            d += (d >= 0.0) ? 0.01 : -0.01;
-        d += (d >= 0.0) ? -2.0 : 2.0;
-    }
-    return std::asin(d);
+    // Beyond +-1 no triangle exists; the nearest one is the right angle on the same side
+    // (folding by 2 would flip the side).
+    return std::asin(std::clamp(d, -1.0, 1.0));
 }
 
 Vector2 line_intersection(Vector2 p1, Vector2 p2, Vector2 q1, Vector2 q2)

@@ -44,7 +44,7 @@ double angle_between(double a, double b);
 // The direction halfway along the arc from a counter-clockwise to b.
 double angle_bisector(double a, double b);
 // Law of sines: the angle opposite side a, given side b and the angle c opposite b;
-// 0 when b is about 0; a ratio beyond +-1 is folded back into range.
+// 0 when b is about 0; a ratio beyond +-1 is clamped to it (a right angle).
 double triangle_angle(double a, double b, double c);
 
 // Field lines through two points each, unchecked; a line with |dx| <= 0.1 counts as vertical.

@@ -139,8 +139,9 @@ struct DecisionState {
     int setplay_ball_stored;
     int last_ball_conf;
     NeckTarget neck_target;
-    // I put the ball into play from a set play: until another player has it, I must not play
-    // it again after a dash (the referee's free-kick fault). SetPlayTaker.
+    // I put the ball into play from a set play: until another player has touched it, I must not
+    // kick it nor run into it (the referee's free-kick fault); cleared by a see showing another
+    // touch and by the referee's next stoppage. SetPlayTaker.
     int set_play_taker;
     // A kick of mine went out since the referee's last text: the play_on that ends a set play
     // makes me its taker (a goal kick may be played several times before it leaves the area).
@@ -150,9 +151,6 @@ struct DecisionState {
 enum SetPlayTaker : int {
     TAKER_NONE = 0,
     TAKER_IN_PLAY = 1,
-    // I tapped our goal kick: it is taken only once the ball has left the penalty area (the
-    // referee's play_on), and until then I may play the ball again.
-    TAKER_GOAL_KICK = 2,
 };
 
 struct KickState {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -233,6 +234,26 @@ TEST(Passing, ThroughPassAnnouncedToAForwardSendsItRunning)
     EXPECT_EQ(run_for_on_go(), 0);
     EXPECT_NE(world.slots.body_slot.type, CMD_NONE);
     EXPECT_EQ(world.decision.redecide, 0);
+}
+
+TEST(Passing, RunnerSlowsOnlyWhenItsLeadPointNearsTheOffsideLine)
+{
+    // From (10, 10) the lead point is (25, 9); within 4 * psm (4.2 m) of the line the run
+    // slows to a quarter of what is left to the line (the dash scales maxpower by the speed).
+    struct Case {
+        double offside_line;
+        double dash_power;  // 0: no dash at all
+    } cases[] = {{52.5, 100.0}, {30.0, 100.0}, {27.0, 50.0}, {24.0, 0.0}};
+    for (const Case &c : cases) {
+        reset_test_world(1, 9);
+        use_test_formation(ROLE_F, {10.0, 10.0}, {10.0, 10.0});
+        place_self(10.0, 10.0, std::atan2(-1.0, 15.0), 0.0, 70);
+        world.field.offside_line = c.offside_line;
+        EXPECT_EQ(run_for_on_go(), 0);
+        const CommandSlot &b = world.slots.body_slot;
+        double power = b.type == CMD_DASH ? b.dash_power : 0.0;
+        EXPECT_NEAR(power, c.dash_power, 1e-6) << "offside line " << c.offside_line;
+    }
 }
 
 TEST(Passing, DescribeShowsTheTargetOnlyOnceTheFinalKickIsKnown)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include "behaviours/positioning.h"
 #include "behaviours/set_plays.h"
 #include "init/server_params.h"
+#include "init/team_config.h"
 #include "skills/interception.h"
 #include "support/world_fixture.h"
 #include "world/geometry.h"
@@ -184,10 +187,11 @@ TEST_F(SetPlays, KickinWalksUpLooksAroundAndTaps)
     EXPECT_EQ(kickin_state.kickin_ready, 1);
     next_cycle(17, 17);
     kickin();
-    ASSERT_EQ(body().type, CMD_KICK);
-    EXPECT_NEAR(body().kick_power, 15.0, 1e-9);
-    EXPECT_NEAR(body().kick_direction, PI / 3, 1e-9);  // own y not > 0: +60 degrees
+    ASSERT_EQ(body().type, CMD_KICK);  // nobody to pass to: a full kick upfield, to (40, 0)
+    EXPECT_NEAR(body().kick_power, 100.0, 1e-9);
+    EXPECT_NEAR(body().kick_direction, 0.0, 1e-9);
     EXPECT_EQ(world.field.play_mode, PM_PLAY_ON);
+    EXPECT_EQ(world.decision.set_play_taker, TAKER_IN_PLAY);
     EXPECT_EQ(world.decision.redecide, 1);
     EXPECT_EQ(kickin_state.kickin_ready, 0);
 }
@@ -228,53 +232,86 @@ TEST_F(SetPlays, KickinLookAroundSurvivesReDecisionsWhileItRuns)
     EXPECT_EQ(kickin_state.kickin_step, 1);
 }
 
-TEST_F(SetPlays, KickinTapDirectionBySide)
+// The taker may not touch the ball again before another player has: one kick puts it into
+// play for good, a full one upfield when nobody is worth a pass, inside the field.
+TEST_F(SetPlays, KickinKicksOnceUpfieldWithoutAReceiver)
 {
-    // The tap rolls 0.15 * 100 * 0.027 / 0.06 = 6.75 m, 3.375 m of it forwards at 60 degrees.
     struct Case {
-        double x, y, body_dir, direction;
+        const char *what;
+        int mode;
+        double bx, by;  // the ball, 0.3 m in front of me; I face +x
+        double tx, ty;  // where the kick goes
     } cases[] = {
-        {0.0, 0.0, 0.0, PI / 3},
-        {0.0, 10.0, 0.0, -PI / 3},
-        {0.0, -10.0, 0.5, PI / 3 - 0.5},
-        {0.0, 5.0, -2.0, -PI / 3 + 2.0},
-        {-52.2, 33.5, 0.0, -PI / 3},          // by our own corner flag forwards is into the field
-        {48.7, 33.5, 0.0, -PI / 3},           // the roll ends short of the goal line
-        {52.0, 33.5, 0.5, -2 * PI / 3 - 0.5}, // by their corner flag: backwards, not out
-        {51.0, -32.7, 0.0, 2 * PI / 3},       // a corner kick
+        {"free kick", PM_FREE_KICK_L, 0.0, 0.0, 30.0, 0.0},
+        {"kick-in", PM_KICK_IN_L, -10.0, -33.9, 20.0, -16.95},
+        {"corner kick", PM_CORNER_KICK_L, 51.5, 33.0, 40.0, 16.5},
+        {"goal kick", PM_GOAL_KICK_L, -47.0, 9.16, -17.0, 4.58},
+        {"goal kick, right side", PM_GOAL_KICK_R, -47.0, -9.16, -17.0, -4.58},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         SetUp();
-        place_self(c.x, c.y, c.body_dir);
-        place_ball(c.x + 0.3 * std::cos(c.body_dir), c.y + 0.3 * std::sin(c.body_dir));
-        kickin_state.kickin_ready = 1;
-        world.decision.redecide = 0;
-        kickin();
-        ASSERT_EQ(body().type, CMD_KICK);
-        EXPECT_NEAR(body().kick_direction, c.direction, 1e-9) << c.x << "," << c.y;
-        EXPECT_EQ(world.decision.set_play_taker, 1) << "the taker is marked";
-    }
-}
-
-// Our goal kick is only taken once the ball has left the penalty area, which a tap from the
-// goal-area corner does not do: the taker is marked as such, free to play the ball again.
-TEST_F(SetPlays, KickinTapOfAGoalKickLeavesTheTakerFree)
-{
-    struct Case {
-        int mode, taker;
-    } cases[] = {{PM_GOAL_KICK_L, TAKER_GOAL_KICK}, {PM_GOAL_KICK_R, TAKER_GOAL_KICK}, {PM_KICK_IN_L, TAKER_IN_PLAY},
-                 {PM_FREE_KICK_L, TAKER_IN_PLAY}};
-    for (const Case &c : cases) {
-        SetUp();
-        place_self(-47.5, 9.16, 0.0);
-        place_ball(-47.0, 9.16);
+        place_self(c.bx - 0.3, c.by, 0.0);
+        place_ball(c.bx, c.by);
         world.field.play_mode = c.mode;
         kickin_state.kickin_ready = 1;
         world.decision.redecide = 0;
         kickin();
         ASSERT_EQ(body().type, CMD_KICK);
-        EXPECT_EQ(world.decision.set_play_taker, c.taker) << c.mode;
-        EXPECT_EQ(world.field.play_mode, PM_PLAY_ON);
+        EXPECT_NEAR(body().kick_power, 100.0, 1e-9);
+        EXPECT_NEAR(body().kick_direction, std::atan2(c.ty - c.by, c.tx - c.bx + 0.3), 1e-9);
+        EXPECT_EQ(world.decision.set_play_taker, TAKER_IN_PLAY);
+        EXPECT_EQ(kickin_state.kickin_ready, 0);
+        bool goal_kick = c.mode == PM_GOAL_KICK_L || c.mode == PM_GOAL_KICK_R;
+        // A goal kick is in play only once the ball is out of the area, as the referee says.
+        EXPECT_EQ(world.field.play_mode, goal_kick ? c.mode : PM_PLAY_ON);
+    }
+}
+
+TEST_F(SetPlays, KickinPassesToAFreeTeammateAndAnnouncesIt)
+{
+    struct Case {
+        const char *what;
+        int mode;
+        double bx, by, mx, my;
+        bool pass;
+    } cases[] = {
+        {"free kick", PM_FREE_KICK_L, 0.0, 0.0, 10.0, 8.0, true},
+        {"goal kick to a mate well outside the area", PM_GOAL_KICK_L, -47.0, 9.16, -26.0, 24.0, true},
+        {"goal kick, the mate just outside the area", PM_GOAL_KICK_L, -47.0, 9.16, -33.0, 14.0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::strcpy(team_config.team_name, "Ours");
+        place_self(c.bx - 0.3, c.by, 0.0);
+        place_ball(c.bx, c.by);
+        add_mate(8, c.mx, c.my);
+        world.field.offside_line = 52.5;
+        world.field.play_mode = c.mode;
+        kickin_state.kickin_ready = 1;
+        world.decision.redecide = 0;
+        kickin();
+        ASSERT_EQ(world.pass_plan.valid, 1);
+        ASSERT_EQ(body().type, CMD_KICK);
+        if (!c.pass) {
+            // He would meet the ball inside the area, where it is still our goal kick.
+            EXPECT_NEAR(body().kick_power, 100.0, 1e-9);
+            EXPECT_NEAR(body().kick_direction, std::atan2(4.58 - c.by, -17.0 - c.bx + 0.3), 1e-9);
+            continue;
+        }
+        // A single kick to the pass's point (at him or ahead of him), strong enough to get there.
+        EXPECT_EQ(world.pass_plan.receiver, 8);
+        PolarVector t = world.pass_plan.target;
+        EXPECT_NEAR(body().kick_direction, t.dir, 0.02);  // from the ball, not from me
+        double reach = body().kick_power * 0.027 * (1 - 0.25 * (0.3 - 0.385) / 0.7) / 0.06;
+        EXPECT_GT(reach, t.dist);
+        if (c.mode == PM_GOAL_KICK_L) {
+            Vector2 g = rel_to_abs(t);
+            EXPECT_FALSE(in_rectangle(g.x, g.y, -52.5, -20.16, -36.0, 20.16)) << "the pass leaves the area";
+        }
+        EXPECT_NE(std::string(world.slots.say_slot.say_text).find("Passing"), std::string::npos);
+        EXPECT_EQ(world.decision.set_play_taker, TAKER_IN_PLAY);
     }
 }
 

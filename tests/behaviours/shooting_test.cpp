@@ -91,6 +91,14 @@ TEST(Shooting, ShotRating)
     double s = rate_shot();
     EXPECT_GE(s, 0.0);
     EXPECT_LT(s, free_shot);
+
+    // A keeper off the line 44 m away, where even a full kick never gets: not a sure goal.
+    shooter(5, 0, 0, 60);
+    add_opp(1, 50, 8).goalie = 1;
+    Vector2 ball{world.field.ball.x, world.field.ball.y};
+    Vector2 F = perpendicular_foot(ball, rel_to_abs(shot_aim_point()), {50, 8});
+    ASSERT_GT(vec_distance(ball, F), 43.0);
+    EXPECT_LT(rate_shot(), 1.0);
 }
 
 TEST(Shooting, ClearanceRating)

@@ -259,7 +259,7 @@ TEST(DecisionCycle, RestartChoices)
         {"nobody nearer", false, PM_KICK_IN_L, 0, -1, 0, BH_KICKIN, PM_KICK_IN_L},
         {"teammate clearly nearer", false, PM_KICK_IN_L, 5, -1, 0, BH_OFFENSIVE_POS, PM_KICK_IN_L},
         {"teammate barely nearer", false, PM_KICK_IN_L, 2, -1, 0, BH_KICKIN, PM_KICK_IN_L},
-        {"goal kick left to a teammate", false, PM_GOAL_KICK_L, 5, -1, 0, BH_OFFENSIVE_POS, PM_PLAY_ON},
+        {"goal kick left to a teammate", false, PM_GOAL_KICK_L, 5, -1, 0, BH_OFFENSIVE_POS, PM_GOAL_KICK_L},
         {"tired teammate", false, PM_KICK_IN_L, 5, low, 0, BH_KICKIN, PM_KICK_IN_L},
         {"tired teammate, fresh second", false, PM_KICK_IN_L, 6, low, 5, BH_OFFENSIVE_POS, PM_KICK_IN_L},
         {"corner: tired teammate still goes", true, PM_CORNER_KICK_L, 5, low, 0, BH_OFFENSIVE_POS, PM_CORNER_KICK_L},
@@ -335,4 +335,43 @@ TEST(DecisionCycle, RestartSpecialCases)
     place_ball(0, 0);
     choose_stopped_behaviour();
     EXPECT_EQ(world.decision.current_behaviour, BH_PLAY_STOPPING);
+}
+
+// The taker of a set play that nobody else has touched yet neither kicks the ball again nor
+// dashes to within reach of where it rolls: either is the referee's free-kick fault.
+TEST(DecisionCycle, SetPlayTakerKeepsOffTheBall)
+{
+    struct Case {
+        const char *what;
+        CommandType type;
+        double power;              // of the dash or kick; I stand still facing +x
+        double bx, by, bvx, bvy;   // the ball
+        bool kept;
+    } cases[] = {
+        {"a kick", CMD_KICK, 50, 0.5, 0, 0, 0, false},
+        {"a dash onto the lying ball", CMD_DASH, 100, 1.2, 0, 0, 0, false},
+        {"a dash after a slow tap", CMD_DASH, 100, 1.5, 0, 0.4, 0, false},
+        {"a dash into its path", CMD_DASH, 100, 1.0, -2.0, 0, 1.0, false},
+        {"a dash behind a strong kick", CMD_DASH, 100, 2.5, 0, 2.5, 0, true},
+        {"a dash away from it", CMD_DASH, 100, -1.0, 0, 0, 0, true},
+        {"a dash beside it", CMD_DASH, 100, 1.0, 3.0, 0, 0, true},
+        {"a turn", CMD_TURN, 0, 0.5, 0, 0, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        player();
+        place_self(0, 0, 0);
+        place_ball(c.bx, c.by, c.bvx, c.bvy);
+        world.decision.set_play_taker = TAKER_IN_PLAY;
+        CommandSlot &b = world.slots.body_slot;
+        b = CommandSlot{};
+        b.type = c.type;
+        b.dash_power = c.power;
+        b.kick_power = c.power;
+        keep_taker_off_the_ball();
+        if (c.kept)
+            EXPECT_EQ(b.type, c.type);
+        else
+            EXPECT_TRUE(b.type == CMD_TURN || b.type == CMD_NONE) << b.type;  // a turn to the ball
+    }
 }

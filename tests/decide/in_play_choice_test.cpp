@@ -245,8 +245,10 @@ TEST(InPlayChoice, SetPlayTakerLeavesTheBallToOthers)
     }
     build_choice_scene({.situation = BS_NEAR});
     world.decision.set_play_taker = 1;
-    world.field.play_mode = PM_KICK_IN_R;
-    dispatch_play_mode();
+    HearInfo h{};
+    h.sender = HEAR_REFEREE;
+    std::strcpy(h.text, "kick_in_r");
+    handle_hear(h);
     EXPECT_EQ(world.decision.set_play_taker, 0) << "a new stoppage";
     build_choice_scene({.ball = {-5, 0}, .situation = BS_ME_AND_OPPONENT, .my_time = 1, .opp1 = {-5.5, 0, 0}});
     world.decision.set_play_taker = 0;  // the opponent touched it (object memory)
@@ -258,25 +260,33 @@ TEST(InPlayChoice, SetPlayTakerLeavesTheBallToOthers)
     EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL);
 }
 
-// A goal kick tapped inside the penalty area is not taken yet: the taker plays the ball on. The
-// referee's play_on that ends a set play makes whoever kicked since its last text the taker.
-TEST(InPlayChoice, GoalKickTakerPlaysOnUntilTheBallLeavesTheArea)
+// Our goal kick stays a goal kick until the ball has left the penalty area, and touching it
+// again before then is a fault as well: its taker keeps away from it meanwhile. The referee's
+// play_on that ends a set play makes whoever kicked since its last text the taker; any other
+// play mode is a new stoppage.
+TEST(InPlayChoice, GoalKickTakerKeepsAwayUntilAnotherTouch)
 {
     build_choice_scene({.self = {-45, 5}, .ball = {-42, 3}, .situation = BS_NEAR});
-    world.decision.set_play_taker = TAKER_GOAL_KICK;
-    choose_in_play();
-    EXPECT_EQ(world.decision.current_behaviour, BH_INTERCEPT_BALL);
-    EXPECT_EQ(world.decision.set_play_taker, TAKER_GOAL_KICK);
+    world.field.play_mode = PM_GOAL_KICK_L;
+    world.decision.set_play_taker = TAKER_IN_PLAY;
+    world.decision.redecide = 1;
+    dispatch_play_mode();
+    EXPECT_EQ(world.decision.current_behaviour, BH_OFFENSIVE_POS);
+    EXPECT_EQ(world.decision.set_play_taker, TAKER_IN_PLAY);
+    EXPECT_EQ(world.field.play_mode, PM_GOAL_KICK_L);
 
     struct Case {
         int taker, kicked;
         std::vector<const char *> texts;
         int expected;
     } cases[] = {
-        {TAKER_GOAL_KICK, 1, {"play_on"}, TAKER_IN_PLAY},
+        {TAKER_IN_PLAY, 1, {"play_on"}, TAKER_IN_PLAY},
         {TAKER_NONE, 1, {"play_on"}, TAKER_IN_PLAY},  // dribbled out of the area during our goal kick
         {TAKER_NONE, 0, {"play_on"}, TAKER_NONE},
-        {TAKER_GOAL_KICK, 1, {"kick_in_l"}, TAKER_GOAL_KICK},
+        {TAKER_IN_PLAY, 0, {"play_on"}, TAKER_IN_PLAY},
+        {TAKER_IN_PLAY, 1, {"kick_in_l"}, TAKER_NONE},
+        {TAKER_IN_PLAY, 0, {"goal_kick_l"}, TAKER_NONE},  // an opponent touched it first: again
+        {TAKER_IN_PLAY, 0, {"drop_ball"}, TAKER_NONE},
         {TAKER_NONE, 1, {"goal_kick_l", "play_on"}, TAKER_NONE},  // kicked before the set play
         {TAKER_NONE, 1, {"drop_ball", "play_on"}, TAKER_NONE},
     };

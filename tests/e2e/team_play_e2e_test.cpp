@@ -1,6 +1,6 @@
 // A whole team of agent processes from conf/team.conf, on pitch and on the real server: the
-// kick-off setup, our kick-off and a kick-in for us, judged on the truth (pitch's ground truth,
-// the real server's game log).
+// kick-off setup, our kick-off, a kick-in and a goal kick for us, judged on the truth (pitch's
+// ground truth, the real server's game log).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,6 +116,36 @@ TEST_P(TeamPlay, KickInForUsIsTakenByUs)
     EXPECT_LE(on, kick + 1) << "our kick put the ball back into play";
     for (int i = kick_in; i < kick; i++)
         EXPECT_EQ(lines[i].mode, "kick_in_l") << "cycle " << lines[i].cycle;
+}
+
+TEST_P(TeamPlay, GoalKickForUsLeavesTheAreaWithoutAFault)
+{
+    // Our goal kick from the goal-area corner: the play mode stays goal_kick_l until the ball
+    // has left the penalty area, and whoever kicked it must not touch it again before another
+    // player has (a free-kick fault). One full kick of ours takes it out.
+    TeamFile team = read_team_file();
+    Match m(GetParam());
+    MatchSetup setup = short_half();
+    setup.has_ball = true;
+    setup.ball_x = -47;
+    setup.ball_y = 9.16;
+    setup.start_mode = "goal_kick_l";
+    ASSERT_TRUE(m.start(setup, team));
+    follow(m, 250, [](const std::vector<TruthLine> &lines) {
+        int k = first_index(lines, "goal_kick_l");
+        int on = k >= 0 ? first_index(lines, "play_on", k) : -1;
+        return on >= 0 && lines.back().cycle >= lines[on].cycle + 40;
+    });
+    const std::vector<TruthLine> &lines = m.truth.lines;
+    int goal_kick = first_index(lines, "goal_kick_l");
+    ASSERT_GE(goal_kick, 0) << "no goal kick for us by cycle " << (lines.empty() ? -1 : lines.back().cycle);
+    int kick = first_kick(lines, goal_kick);
+    ASSERT_GE(kick, 0) << "nobody of ours took the goal kick by cycle " << lines.back().cycle;
+    int on = first_index(lines, "play_on", goal_kick);
+    ASSERT_GE(on, 0) << "the ball never left the area";
+    EXPECT_LE(lines[on].cycle - lines[kick].cycle, 15) << "out of the area soon after the kick";
+    for (const char *fault : {"free_kick_fault_l", "free_kick_r", "drop_ball"})
+        EXPECT_EQ(first_index(lines, fault, goal_kick), -1) << fault;
 }
 
 INSTANTIATE_TEST_SUITE_P(OnBothServers, TeamPlay, ::testing::Values(Server::pitch, Server::rcssserver),

@@ -32,7 +32,7 @@ TEST(KickTravel, BallTravelFormulas)
     server_params.ball_speed_max = 2.7;
     EXPECT_NEAR(cycles_to_travel(10, 2.0), std::log(0.7) / std::log(0.94), 1e-12);
     EXPECT_NEAR(cycles_to_travel(10, 2.0), 5.76, 0.01);
-    EXPECT_EQ(cycles_to_travel(40, 2.0), 0.0);    // the ball never gets that far
+    EXPECT_EQ(cycles_to_travel(40, 2.0), 100.0);  // the ball never gets that far: no time
     EXPECT_EQ(cycles_to_travel(1, 0.005), 100.0);
     EXPECT_EQ(travel_from_max(3.0), 0.0);
     EXPECT_EQ(travel_from_max(-0.1), 0.0);
@@ -84,6 +84,20 @@ TEST_F(Kicking, StrongestKickCancelsSidewaysMotion)
     EXPECT_NEAR(k.dir, -std::asin(0.5 / 2.7), 1e-9);
     PolarVector result = polar_add(k, ball_velocity_body());
     EXPECT_NEAR(result.dir, 0.0, 1e-9);
+}
+
+TEST_F(Kicking, CrossingTooFastForOneKickIsOpposedStraightOn)
+{
+    // 2.6 across, 2.59 at most against it: no kick cancels it, so the kick opposes the motion
+    // fully (-90 deg) instead of landing on the side the ball already runs to.
+    place_ball(0.5, 0.0, 0.0, 2.6);
+    PolarVector k = kick_toward_direction(0.0);
+    EXPECT_NEAR(k.dir, -PI / 2, 1e-9);
+    PolarVector result = polar_add(k, ball_velocity_body());
+    EXPECT_LT(result.dist, 0.05);  // as near to stopped as one kick gets
+
+    place_ball(0.5, 0.0, 0.0, -2.6);  // the mirror case
+    EXPECT_NEAR(kick_toward_direction(0.0).dir, PI / 2, 1e-9);
 }
 
 TEST_F(Kicking, SingleKickTest)

@@ -145,17 +145,6 @@ TEST(ObjectMemory, TouchByAnotherFreesTheSetPlayTaker)
         fold_in_see_object(e, 11);
         EXPECT_EQ(world.decision.set_play_taker, c.still_taker ? TAKER_IN_PLAY : TAKER_NONE);
     }
-    // Only the taker of a set play put into play is freed; a tapped goal kick keeps its mark.
-    reset_test_world();
-    place_self(0, 0, 0, 0, 10);
-    place_ball(6, 0, 0.5, 0);
-    world.field.just_reset = 0;
-    world.decision.set_play_taker = TAKER_GOAL_KICK;
-    SeeObject e = entry(OBJ_BALL, 6, 0);
-    e.distance_change = -1.0;
-    e.direction_change = 0;
-    fold_in_see_object(e, 11);
-    EXPECT_EQ(world.decision.set_play_taker, TAKER_GOAL_KICK);
 }
 
 TEST(ObjectMemory, RedecideWhenTheBallAppearsOrComesWithinReach)

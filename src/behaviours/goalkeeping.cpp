@@ -210,15 +210,45 @@ int goalie_one_by_one()
     return 0;
 }
 
+double legal_catch_direction(PolarVector ball)
+{
+    const ServerParams &sp = server_params;
+    double len = sp.catchable_area_l, half = 0.5 * sp.catchable_area_w;
+    if (!std::isfinite(ball.dist) || is_dir_err(ball.dir) || ball.dist > std::hypot(len, half))
+        return DIR_ERR;
+    // Beyond the area's length the ball fits only off its axis, by at least this angle.
+    double off = ball.dist > len ? std::acos(len / ball.dist) + 1e-6 : 0.0;
+    for (double d : {ball.dir, ball.dir - off, ball.dir + off}) {
+        d = std::clamp(normalize_angle(d), sp.min_catch_angle, sp.max_catch_angle);
+        double a = normalize_angle(ball.dir - d);
+        double x = ball.dist * std::cos(a), y = ball.dist * std::sin(a);
+        if (x >= 0.0 && x <= len && std::fabs(y) <= half)
+            return d;
+    }
+    return DIR_ERR;
+}
+
 void goalie_ball_action()
 {
     const ServerParams &sp = server_params;
     const BallState &b = world.field.ball;
-    if (in_own_penalty_area(own_position()) && catch_ball(b.dir))
+    // The referee judges the ball's place: a catch outside the area is a fault.
+    bool may_catch = in_own_penalty_area(own_position()) &&
+                     in_rectangle(b.x, b.y, GOAL_X - 2.0, -AREA_Y, AREA_X, AREA_Y);
+    double dir = legal_catch_direction(ball_rel());
+    if (may_catch && !is_dir_err(dir) && catch_ball(dir))
         return;
     if (b.dist <= sp.kickable_margin) {
         shoot_out();
         return;
+    }
+    // Close but behind the back: face where the ball goes, so that next cycle's catch is legal.
+    if (may_catch && is_dir_err(dir) && b.dist <= sp.catchable_area_l + sp.player_speed_max &&
+        world.catch_ban_left <= 1 && world.field.play_mode == PM_PLAY_ON) {
+        Vector2 next = {b.x + b.vx, b.y + b.vy};
+        PolarVector rel = abs_to_rel(next);
+        if (std::fabs(rel.dir) > sp.max_catch_angle && turn(turn_moment_for(rel.dir)))
+            return;
     }
     int cycles = 0;
     Vector2 p = predict_own_intercept(ball_rel(), ball_velocity_body(), sp.ball_decay, &cycles);

@@ -14,9 +14,12 @@ int goalie_see_ball();
 // On the bisector of the goal as seen from the threat (the ball, or where the faster side meets
 // it), the point nearest me; the ball's position when the bisector gives none.
 Vector2 guard_point();
-// A catch inside the own penalty area when one may be placed, else a kick out when the ball is
-// kickable, else a walk to where I meet it.
+// A legal catch inside the own penalty area when one may be placed, else a kick out when the
+// ball is kickable, else a turn toward a close ball behind me, else a walk to where I meet it.
 void goalie_ball_action();
+// The catch direction (radians from the body, within min/max_catch_angle) whose catch area holds
+// a ball at the relative position; DIR_ERR when no legal direction reaches it.
+double legal_catch_direction(PolarVector ball);
 
 // Where "goalie base position" stands against a threat at a field point: on the line from the
 // threat into the goal, about the formation's depth out, within the goal's width.

@@ -163,6 +163,38 @@ int go_to_x_point()
     return 0;
 }
 
+// The opponent dribbles (the ball within his kickable distance) and no teammate is nearer the
+// ball than I am: I am the one to challenge the ball itself.
+bool challenge_dribbler(PolarVector to_ball)
+{
+    if (to_ball.dist > km())
+        return false;
+    const PlayerState *m = nearest_mate_to_point(ball_rel(), world.field.ball.dist);
+    return !m || m->goalie;
+}
+
+// Runs at where I meet the dribbled ball, taking it on with me once I get there.
+int go_to_dribbled_ball(const PlayerState &o)
+{
+    MarkingState &mk = world.marking;
+    const ServerParams &s = server_params;
+    // The ball goes with the dribbler: his pace, not a free ball's decay.
+    PolarVector v{0.0, 0.0};
+    if (!is_dir_err(o.vdir) && o.vel > s.player_decay * s.player_decay)
+        v = polar_rotate({o.vel, o.vdir}, o.dir);
+    int cycles;
+    mk.x_point = predict_own_intercept(ball_rel(), v, 1.0, &cycles);
+    world.behaviour_target = abs_to_rel(mk.x_point);
+    if (world.field.ball.dist < 2.0 * km() ||
+        go_to_point(mk.x_point, psm(), 0.9 * km(), 1, 3) == GOTO_ARRIVED) {
+        intercept_once(1);
+        trace("intercept ball, opponent dribbles");
+        return 0;
+    }
+    trace_point(mk.x_point);
+    return 0;
+}
+
 // A moving opponent is expected to keep running in its direction of motion.
 bool opponent_runs(const PlayerState &o)
 {
@@ -362,6 +394,9 @@ int attack_player()
         trace("intercept, our goal unknown");
         return 0;
     }
+
+    if (challenge_dribbler(b))
+        return go_to_dribbled_ball(o);
 
     int role = my_role();
     if (o.x > ATTACK_FORWARD_X && role != ROLE_S && role != ROLE_D) {

@@ -182,6 +182,7 @@ struct PassContext {
     PassWeights weights;
     double shot_aim_dir;
     double slow_down;  // ball travel from player_speed_max down to the receiver's pace
+    double ball_x, ball_y;  // where the kick starts, body-relative
     double longest_reach;  // no kick carries the ball farther
 };
 
@@ -194,6 +195,8 @@ void make_context(PassContext &c)
         const PlayerState &o = world.field.opps[i];
         c.opps[i] = {o.dist, o.dir, o.dist * std::cos(o.dir), o.dist * std::sin(o.dir), o.goalie};
     }
+    c.ball_x = world.field.ball.dist * std::cos(world.field.ball.dir);
+    c.ball_y = world.field.ball.dist * std::sin(world.field.ball.dir);
     c.keeper_known = 0;
     if (const PlayerState *K = find_opp_goalie()) {
         c.keeper_known = 1;
@@ -209,6 +212,36 @@ void make_context(PassContext &c)
     double fastest = travel_between(sp.ball_speed_max, sp.player_speed_max);
     c.longest_reach = std::max(travel_between(sp.ball_speed_max, sp.player_speed_max * sp.player_decay),
                                1.1 * std::max(fastest, 3.3 * sp.player_speed_max));
+}
+
+// Cycles after the kick in which an opponent beside the start of the lane gets the ball before
+// it is past him: the lane margins below only weigh opponents farther along.
+constexpr int EARLY_CYCLES = 2;
+
+// 1 when an opponent reaches the ball kicked from the ball's place toward P at speed v0 within
+// EARLY_CYCLES cycles, running at full speed from the kick on.
+int taken_early(const PassContext &c, PolarVector P, double v0)
+{
+    const ServerParams &sp = server_params;
+    double dx = P.dist * std::cos(P.dir) - c.ball_x, dy = P.dist * std::sin(P.dir) - c.ball_y;
+    double len = std::sqrt(dx * dx + dy * dy);
+    if (len < 1e-6)
+        return 0;
+    dx /= len;
+    dy /= len;
+    for (int i = 0; i < c.n_opps; ++i) {
+        const OppView &o = c.opps[i];
+        double reach = o.goalie ? sp.catchable_area_l : sp.kickable_margin;
+        double s = 0.0, v = v0;
+        for (int k = 1; k <= EARLY_CYCLES; ++k) {
+            s = std::min(s + v, len);
+            v *= sp.ball_decay;
+            double bx = c.ball_x + s * dx - o.x, by = c.ball_y + s * dy - o.y;
+            if (std::sqrt(bx * bx + by * by) < reach + k * sp.player_speed_max)
+                return 1;
+        }
+    }
+    return 0;
 }
 
 double rate_point(const PassContext &c, PolarVector P, PolarVector R, double run)
@@ -239,6 +272,11 @@ double rate_point(const PassContext &c, PolarVector P, PolarVector R, double run
     double reach = std::max(to_run, 3.3 * psm);
     double long_reach = std::max(to_pace, 1.1 * reach);
     if (P.dist > long_reach || me.x - G.x > long_reach)
+        return 0.0;
+
+    // The kick speed the pass will be given: the wanted end speed plus what rolling costs.
+    double v0 = pass_end_speed(P, R, 0) + (1 - sp.ball_decay) * P.dist;
+    if (taken_early(c, P, std::min(v0, best_kick_speed_at(0.0, P.dir))))
         return 0.0;
 
     const double px = P.dist * std::cos(P.dir);

@@ -54,6 +54,8 @@ const ServerParamEntry param_table[] = {
     {"catchable_area_l", &s.catchable_area_l, PARAM_REAL},
     {"catchable_area_w", &s.catchable_area_w, PARAM_REAL},
     {"catch_ban_cycle", &s.catch_ban_cycle, PARAM_INT},
+    {"min_catch_angle", &s.min_catch_angle, PARAM_REAL},
+    {"max_catch_angle", &s.max_catch_angle, PARAM_REAL},
     {"goalie_max_moves", &s.goalie_max_moves, PARAM_INT},
     {"quantize_step", &s.quantize_step, PARAM_REAL},
     {"maxpower", &s.maxpower, PARAM_REAL},
@@ -107,6 +109,8 @@ void set_defaults()
     s.catchable_area_l = 2.0;
     s.catchable_area_w = 1.0;
     s.catch_ban_cycle = 5;
+    s.min_catch_angle = -90;
+    s.max_catch_angle = 90;
     s.quantize_step = 0.1;
     s.maxpower = 100;
     s.minpower = -100;
@@ -143,7 +147,7 @@ void derive_values()
     s.kickable_margin = s.ball_size + s.player_size + s.kickable_margin;
     s.control_radius -= s.player_size + s.ball_size;
     for (double *angle : {&s.maxmoment, &s.minmoment, &s.maxneckang, &s.minneckang, &s.maxneckmoment,
-                          &s.minneckmoment, &s.wind_dir})
+                          &s.minneckmoment, &s.min_catch_angle, &s.max_catch_angle, &s.wind_dir})
         *angle = deg_to_rad(*angle);
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 
 // Field names are the server.conf names. After loading, the step times are in microseconds,
-// the moments, neck angles and wind direction in radians, kickable_margin holds the whole
+// the moments, neck and catch angles and wind direction in radians, kickable_margin holds the whole
 // kickable distance (player_size + ball_size + the file's margin) and control_radius is reduced
 // by player and ball size.
 struct ServerParams {
@@ -39,6 +39,8 @@ struct ServerParams {
     double catchable_area_l;
     double catchable_area_w;
     int catch_ban_cycle;
+    double min_catch_angle;  // the server clips a catch direction into these, relative to the body
+    double max_catch_angle;
     int goalie_max_moves;
     double quantize_step;
     double maxpower;

@@ -260,7 +260,8 @@ void dribble_step(PolarVector run, int k, int mode)
 
     if (st.expiry < world.field.see_time)
         st.stage = 0;
-    if (world.field.see_since_prediction && st.stage == 0 && !ball_is_controllable()) {
+    // A predicted ball counts too once it has rolled out of reach: a kick at it would be lost.
+    if (st.stage == 0 && !ball_is_controllable() && (world.field.see_since_prediction || !ball_is_kickable())) {
         world.decision.redecide = 1;  // the intercept plans afresh ...
         intercept_ball();
         world.decision.redecide = 1;  // ... and consumes the flag: ask again for the choice
@@ -351,6 +352,12 @@ int dribble_free(double D, int first)
 {
     const ServerParams &sp = server_params;
     const SelfState &me = world.self;
+    if (first && !ball_is_kickable()) {
+        world.decision.redecide = 1;
+        intercept_ball();
+        world.decision.redecide = 1;
+        return 0;
+    }
     if (first) {
         const PlayerState *o = nearest_opp_in_cone(D, PI / 3, 105);
         double d = o ? 0.25 * o->dist : 15;

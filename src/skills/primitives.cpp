@@ -5,6 +5,7 @@
 
 #include "init/server_params.h"
 #include "skills/kicking.h"
+#include "world/ball_control.h"
 #include "world/geometry.h"
 #include "world/kick_model.h"
 #include "world/world_state.h"
@@ -75,7 +76,8 @@ int dash(double power)
 
 int kick(double power, double direction)
 {
-    if (!body_slot_free() || !valid_number(power) || !valid_number(direction))
+    // The server ignores a kick at a ball out of reach, and the cycle's body command is lost.
+    if (!body_slot_free() || !valid_number(power) || !valid_number(direction) || !ball_is_kickable())
         return 0;
     if (world.opp1_time == 0)
         correct_contested_kick(power, direction);

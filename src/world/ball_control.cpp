@@ -50,3 +50,9 @@ int ball_is_controllable()
                                distance_from(bx, by, dash_distance(s.minpower))});
     return nearest < reach - margin ? 0 : 1;
 }
+
+int ball_is_kickable()
+{
+    const BallState &b = world.field.ball;
+    return b.time != TIME_EMPTY && std::isfinite(b.dist) && b.dist <= server_params.kickable_margin;
+}

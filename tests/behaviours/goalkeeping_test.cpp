@@ -8,6 +8,7 @@
 #include "init/server_params.h"
 #include "skills/interception.h"
 #include "support/world_fixture.h"
+#include "world/body_model.h"
 #include "world/geometry.h"
 
 namespace {
@@ -237,6 +238,64 @@ TEST_F(Goalkeeping, BallActionCatchesKicksOrRuns)
     ASSERT_EQ(body().type, CMD_CATCH);
     EXPECT_NEAR(body().catch_direction, world.field.ball.dir, 1e-12);
     EXPECT_EQ(world.decision.redecide, 1);
+}
+
+// The server clips a catch to +-90 degrees from the body: the goalie sends only a catch whose
+// area holds the ball, kicks a kickable ball he cannot catch, and turns to a close ball behind.
+TEST_F(Goalkeeping, CatchesOnlyWithALegalDirection)
+{
+    const double deg = PI / 180;
+    struct Case {
+        double dist, dir_deg;  // the ball relative to the body
+        int expected;
+        double catch_deg;      // for a catch: the direction sent (999: off the axis)
+    } cases[] = {
+        {1.0, 0, CMD_CATCH, 0},
+        {1.0, 80, CMD_CATCH, 80},
+        {1.0, -100, CMD_CATCH, -90},   // 10 degrees past the limit: still inside the area
+        {1.25, 0, CMD_CATCH, 999},     // beyond the length, caught off the axis
+        {1.0, 150, CMD_KICK, 0},       // behind the back but kickable
+        {1.0, -139, CMD_KICK, 0},
+        {1.15, 172, CMD_TURN, 0},      // behind, out of kicking reach
+        {1.15, -145, CMD_TURN, 0},
+    };
+    for (const Case &c : cases) {
+        goalie_at(-45.0, 0.0, 0.0);
+        double a = c.dir_deg * deg;
+        place_ball(-45.0 + c.dist * std::cos(a), c.dist * std::sin(a));
+        goalie_ball_action();
+        ASSERT_EQ(body().type, c.expected) << c.dir_deg;
+        if (c.expected == CMD_CATCH && c.catch_deg != 999) {
+            EXPECT_NEAR(body().catch_direction, c.catch_deg * deg, 1e-9) << c.dir_deg;
+        }
+        if (c.expected == CMD_TURN) {
+            EXPECT_NEAR(body().turn_moment, turn_moment_for(a), 1e-9) << c.dir_deg;
+        }
+    }
+    // Every catch sent, all round the goalie, is within the limits and holds the ball.
+    int catches = 0;
+    for (double d = 0.2; d <= 1.4; d += 0.05) {
+        for (double a = -PI; a < PI; a += 2 * deg) {
+            goalie_at(-45.0, 0.0, 0.3);
+            place_ball(-45.0 + d * std::cos(a + 0.3), d * std::sin(a + 0.3));
+            goalie_ball_action();
+            if (body().type != CMD_CATCH)
+                continue;
+            catches++;
+            double c = body().catch_direction;
+            ASSERT_LE(std::fabs(c), PI / 2 + 1e-12) << d << "," << a;
+            double r = normalize_angle(a - c);
+            EXPECT_GE(d * std::cos(r), 0.0) << d << "," << a;
+            EXPECT_LE(d * std::cos(r), CAL + 1e-9) << d << "," << a;
+            EXPECT_LE(std::fabs(d * std::sin(r)), 0.5 + 1e-9) << d << "," << a;
+        }
+    }
+    EXPECT_GT(catches, 500);
+    // A ball outside the penalty area is not caught even with the goalie inside it.
+    goalie_at(-36.5, 0.0, 0.0);
+    place_ball(-35.7, 0.0);
+    goalie_ball_action();
+    EXPECT_EQ(body().type, CMD_KICK);
 }
 
 // Without a body direction the base position walks back by the goal centre alone.

@@ -198,6 +198,55 @@ TEST(Marking, AttackPlayerGoesForTheSlowOpponentsMeetingPoint)
     EXPECT_GT(world.slots.body_slot.turn_moment, 0.0);
 }
 
+// An opponent with the ball at his feet is challenged at the ball, not at his body, by the
+// teammate nearest the ball; a dribbled ball goes on at the dribbler's pace.
+TEST(Marking, AttackPlayerChallengesTheDribbledBall)
+{
+    struct Case {
+        PlayerRole role;
+        Vector2 me;
+        double vx;  // the dribbler's and the ball's pace along x
+    } cases[] = {
+        {ROLE_M, {-30.0, 0.0}, 0.0},
+        {ROLE_D, {-30.0, 0.0}, 0.0},
+        {ROLE_D, {-25.0, 10.0}, 0.0},   // to his side
+        {ROLE_D, {-26.0, -4.0}, 0.0},
+        {ROLE_M, {-14.0, 3.0}, 0.0},    // behind him
+        {ROLE_D, {-32.0, 6.0}, -0.6},   // he runs at the goal
+        {ROLE_M, {-30.0, 0.0}, -0.6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "role " << c.role << " at " << c.me.x << "," << c.me.y);
+        attack_world();
+        world.self.current_formation->role = c.role;
+        place_self(c.me.x, c.me.y, 0.0, 0.0, 80);
+        PlayerState &o = world.field.opps[0];
+        o = add_opp(8, -20.0, 3.0, c.vx, 0.0);
+        world.field.view_opps = 1;
+        place_ball(-20.8, 3.0, c.vx, 0.0);  // 0.8 m in front of him
+        world.opp1_time = 0;
+        world.opp1_point = {-20.8, 3.0};
+        attack_player();
+        Vector2 p = world.marking.x_point;
+        EXPECT_NEAR(p.y, 3.0, 0.05);  // on the ball's path
+        if (c.vx == 0.0) {
+            EXPECT_NEAR(p.x, -20.8, 0.05);
+        } else {
+            EXPECT_LT(p.x, -20.8);
+        }
+        EXPECT_NE(world.slots.body_slot.type, CMD_NONE);
+    }
+    // A teammate nearer the ball challenges; I mark as before.
+    attack_world();
+    world.self.current_formation->role = ROLE_D;
+    add_mate(5, -22.0, 3.0);
+    place_ball(-20.8, 3.0);
+    world.opp1_time = 0;
+    world.opp1_point = {-20.8, 3.0};
+    attack_player();
+    EXPECT_GT(vec_distance(world.marking.x_point, {-20.8, 3.0}), 0.5) << world.marking.trace_text;
+}
+
 TEST(Marking, BallAtTheFeetGoesToTheBallHolderChoice)
 {
     attack_world();

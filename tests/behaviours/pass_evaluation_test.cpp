@@ -87,6 +87,42 @@ TEST(PassEvaluation, OpponentOnThePassLine)
     }
 }
 
+// An opponent a metre or two beside the start of the pass gets to the ball in the first cycles,
+// before it is past him: no such pass, direct or to any point around the receiver.
+TEST(PassEvaluation, OpponentBesideTheKickerTakesThePass)
+{
+    struct Case {
+        double ox, oy;  // the passer at (0, 0) facing +x, the receiver at (15, 0)
+        bool taken;
+    } cases[] = {
+        {1.5, 1.0, true},
+        {2.0, 1.5, true},
+        {1.5, -1.2, true},
+        {3.0, 2.0, true},
+        {2.0, 6.0, false},   // too far to the side
+        {-2.5, 1.5, false},  // behind the kicker
+    };
+    for (const Case &c : cases) {
+        passer(0, 0, 0, ROLE_M);
+        add_mate(9, 15, 0);
+        add_opp(4, c.ox, c.oy);
+        add_opp(3, 40, -30);
+        double direct = rate_direct(15, 0);
+        PassPlan plan{};
+        double best = evaluate_receiver(0, plan);
+        if (c.taken) {
+            EXPECT_EQ(direct, 0.0) << c.ox << "," << c.oy;
+            // What is left goes away from the opponent's side.
+            if (best > 0.0) {
+                Vector2 g = rel_to_abs(plan.target);
+                EXPECT_LT(g.y * c.oy, 0.0) << c.ox << "," << c.oy;
+            }
+        } else {
+            EXPECT_GT(direct, 0.0) << c.ox << "," << c.oy;
+        }
+    }
+}
+
 TEST(PassEvaluation, ScoreStaysWithinZeroAndOne)
 {
     for (PlayerRole role : {ROLE_D, ROLE_M, ROLE_F, ROLE_S}) {

@@ -201,6 +201,37 @@ TEST(Dribbling, BallOutOfReachIsInterceptedOnceAndChosenAgain)
     EXPECT_EQ(world.decision.redecide, 1);
 }
 
+// A ball just out of reach (beyond 1.085 m), as predicted without a fresh see, is never kicked
+// at: the dribbler goes after it instead, on a planned step and on the first free run alike.
+TEST(Dribbling, NoKickAtAPredictedBallOutOfReach)
+{
+    struct Case {
+        const char *what;
+        double x;
+        double dist;
+        int free_run;  // through dribble() with nobody ahead, else one planned step
+    } cases[] = {
+        {"planned step, 1.09 m", -10, 1.09, 0},
+        {"planned step, 1.25 m", -10, 1.25, 0},
+        {"free run, 1.15 m", 10, 1.15, 1},
+        {"free run, 1.25 m", 10, 1.25, 1},
+    };
+    for (const Case &c : cases) {
+        dribbler(c.x, 0, 0.3, c.dist);
+        world.field.see_since_prediction = 0;
+        if (c.free_run) {
+            world.decision.redecide = 1;
+            dribble();
+        } else {
+            world.decision.redecide = 0;
+            dribble_step({1.0, 0}, 1, 1);
+        }
+        EXPECT_NE(world.slots.body_slot.type, CMD_KICK) << c.what;
+        EXPECT_NE(world.slots.body_slot.type, CMD_NONE) << c.what;
+        EXPECT_EQ(world.decision.redecide, 1) << c.what;
+    }
+}
+
 TEST(Dribbling, UnknownBallVelocityStopsTheBallInTheOwnHalf)
 {
     dribbler(-10, 0);

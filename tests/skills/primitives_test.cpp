@@ -114,6 +114,7 @@ TEST(Primitives, KickNegativePowerTurnsTheDirectionAndLimitsPower)
     };
     for (const Case &c : cases) {
         fresh_world();
+        place_ball(0.5, 0.0);
         world.opp1_time = 3;
         ASSERT_EQ(kick(c.power, c.dir), 1);
         EXPECT_EQ(body().type, CMD_KICK);
@@ -122,6 +123,7 @@ TEST(Primitives, KickNegativePowerTurnsTheDirectionAndLimitsPower)
     }
     // The direction is limited to the moment range.
     fresh_world();
+    place_ball(0.5, 0.0);
     server_params.minmoment = -PI / 2;
     server_params.maxmoment = PI / 2;
     ASSERT_EQ(kick(30, 2.0), 1);
@@ -134,6 +136,37 @@ TEST(Primitives, KickNegativePowerTurnsTheDirectionAndLimitsPower)
     EXPECT_EQ(body().type, CMD_NONE);
 }
 
+
+// The server ignores a kick at a ball beyond player_size + ball_size + kickable_margin (1.085):
+// no such kick is sent, for the goalie neither, whose catch reaches farther.
+TEST(Primitives, KickOnlyAtABallWithinReach)
+{
+    struct Case {
+        double dist, dir;
+        int goalie;
+        int placed;
+    } cases[] = {
+        {0.5, 0.0, 0, 1},
+        {1.08, 2.0, 0, 1},
+        {1.09, 0.0, 0, 0},
+        {1.25, -1.0, 0, 0},
+        {1.15, 0.0, 1, 0},
+        {3.0, 0.0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        reset_test_world(1, 7, c.goalie);
+        place_self(0, 0, 0);
+        place_ball(c.dist * std::cos(c.dir), c.dist * std::sin(c.dir));
+        world.opp1_time = 3;
+        EXPECT_EQ(kick(50, 0), c.placed) << c.dist;
+        EXPECT_EQ(body().type, c.placed ? CMD_KICK : CMD_NONE) << c.dist;
+    }
+    // A forgotten ball is nowhere near.
+    fresh_world();
+    place_ball(0.5, 0.0);
+    world.field.ball.time = TIME_EMPTY;
+    EXPECT_EQ(kick(50, 0), 0);
+}
 
 // An opponent can kick the ball too: the strongest kick toward where the ball should go.
 TEST(Primitives, ContestedKickGoesFullPowerForwardOrAwayFromGoal)

@@ -86,6 +86,8 @@ void set_test_server_params()
     s.catchable_area_l = 1.2;
     s.catchable_area_w = 1.0;
     s.catch_ban_cycle = 5;
+    s.min_catch_angle = -PI / 2;
+    s.max_catch_angle = PI / 2;
     s.goalie_max_moves = 2;
     s.quantize_step = 0.1;
     s.maxpower = 100;

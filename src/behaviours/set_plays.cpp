@@ -190,6 +190,29 @@ int set_play_kick()
 
 }  // namespace
 
+int retake_lost_set_play_kick()
+{
+    KickinState &st = kickin_state;
+    const SelfState &me = world.self;
+    if (st.taken_mode < 0 || me.body_time != st.taken_time + 1)
+        return 0;
+    int mode = st.taken_mode;
+    st.taken_mode = -1;
+    int now = world.field.play_mode;
+    if (me.missed[CNT_KICK] == st.taken_missed || (now != PM_PLAY_ON && now != mode))
+        return 0;  // it ran, or the referee has spoken since
+    // Under load a kick can reach the server too late: the ball still lies there, and I am the
+    // one at it, already looked round.
+    world.field.play_mode = mode;
+    world.decision.set_play_taker = TAKER_NONE;
+    world.decision.redecide = 1;
+    st = KickinState{};
+    st.kickin_arrived = 1;
+    st.kickin_ready = 1;
+    st.last_run = me.body_time;
+    return 1;
+}
+
 int kickin()
 {
     const SelfState &me = world.self;
@@ -214,13 +237,19 @@ int kickin()
         if (st.kickin_ready) {
             int pm = world.field.play_mode;
             bool goal_kick = pm == PM_GOAL_KICK_L || pm == PM_GOAL_KICK_R;
-            if (set_play_kick())
+            int placed = set_play_kick();
+            if (placed)
                 world.decision.set_play_taker = TAKER_IN_PLAY;
             world.decision.redecide = 1;
             // A goal kick is in play only once the ball has left the area: the referee says so.
             if (!goal_kick)
                 world.field.play_mode = PM_PLAY_ON;
             st = KickinState{};
+            if (placed) {
+                st.taken_mode = pm;
+                st.taken_time = me.body_time;
+                st.taken_missed = me.missed[CNT_KICK];
+            }
             return 0;
         }
         switch (st.kickin_step) {

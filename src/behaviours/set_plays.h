@@ -17,10 +17,17 @@ struct KickinState {
     int kickin_step = 0;  // 0..3
     int kickin_step_time = 0;
     int last_run = 0;  // body_time of the last run
+    int taken_mode = -1;        // PlayMode of the set play whose kick went out at taken_time; -1 none
+    int taken_time = 0;         // body_time of that kick
+    unsigned taken_missed = 0;  // self.missed kicks before it
 };
 
 extern ScanState scan_state;
 extern KickinState kickin_state;
+
+// On the step after a set play's kick: when the server did not run it, the set play is still to
+// be taken, so the referee's mode comes back and the taker kicks again at once. 1 when so.
+int retake_lost_set_play_kick();
 
 // The behaviours: each places this cycle's commands; the decision step ignores what they return.
 // "see ball" turns to where the ball will be; "init_position" moves to the kick-off place.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "behaviours/set_plays.h"
 #include "comm/pass_announcements.h"
 #include "comm/teammate_info.h"
 #include "decide/ball_situation.h"
@@ -152,6 +153,7 @@ int decide_step()
         announce_pass(0);
     }
 
+    retake_lost_set_play_kick();
     world.field.ball_situation = analyse_ball_situation();
     hold_opponent_arrival(1);  // released at the end of the step
 

@@ -291,6 +291,8 @@ int multi_kick(PolarVector target, double end_speed)
     }
 
     ks.two_kick_pending = 0;
+    // From here the kick only brings the ball round or stops it: the pass is still to come.
+    ks.kick_prepared_only = 1;
     double side = sp.player_size + sp.ball_size + 2.5 * (sp.player_rand + sp.ball_rand);
     PolarVector q1 = {side, normalize_angle(target.dir - 3 * PI / 4)};
     PolarVector q2 = {side, normalize_angle(target.dir + 3 * PI / 4)};

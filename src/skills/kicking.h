@@ -43,7 +43,8 @@ int kick_to_point(PolarVector target, double end_speed, int careful);
 // The ball as fast as it goes along dir; a KickResult as above.
 int kick_hard(double dir, int careful);
 // One step of the two-kick plan in world.kick: the pre-kick, the final kick or a kick that
-// brings the ball round. 1 when a kick was placed.
+// brings the ball round. 1 when a kick was placed; world.kick.kick_prepared_only is 1 unless it
+// was the final kick.
 int multi_kick(PolarVector target, double end_speed);
 // The kick that leaves the ball moving with me; 1 placed, 0 refused.
 int stop_ball();

@@ -272,17 +272,29 @@ TEST(Passing, DescribeShowsTheTargetOnlyOnceTheFinalKickIsKnown)
 
 }  // namespace
 
-// The first kick of two only prepares the ball: no "Passing" yet, and the pass stays at stage 1.
-TEST(Passing, FirstKickOfTwoIsNotTakenForThePass)
+// Every kick before the final one only prepares the ball: no "Passing" yet, and the pass stays at
+// stage 1. One kick cannot send the ball 22 m at 1.5 from any of these places.
+TEST(Passing, KicksThatOnlyPrepareTheBallAreNotTakenForThePass)
 {
-    ball_at_feet({0.0, 0.0});
-    place_ball(-0.7, 0.0);  // behind me: one kick cannot send it 20 m at 1.5
-    add_mate(9, 20.0, 0.0);
-    EXPECT_EQ(execute_pass(abs_to_rel({20.0, 0.0}), 1.5, 0, 9), 0);
-    ASSERT_EQ(world.slots.body_slot.type, CMD_KICK);
-    ASSERT_EQ(world.kick.kick_prepared_only, 1);
-    EXPECT_EQ(world.pass_exec.stage, 1);
-    EXPECT_EQ(world.pass_exec.target_known, 0);
-    EXPECT_EQ(world.decision.announce_countdown, 0);
-    EXPECT_EQ(said().find("Passing"), std::string::npos) << said();
+    struct Case {
+        const char *what;
+        double x, y, vx, vy;
+    } cases[] = {
+        {"behind me: placed at the pre-kick point", -0.7, 0.0, 0.0, 0.0},
+        {"still at the pre-kick point: drawn round a side", 0.385, 0.05, 0.0, 0.0},
+        {"rolling past my side: stopped", -0.4, 0.4, 0.0, 1.5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ball_at_feet({0.0, 0.0});
+        place_ball(c.x, c.y, c.vx, c.vy);
+        add_mate(9, 22.0, 0.0);
+        EXPECT_EQ(execute_pass(abs_to_rel({22.0, 0.0}), 1.5, 0, 9), 0);
+        ASSERT_EQ(world.slots.body_slot.type, CMD_KICK);
+        EXPECT_EQ(world.kick.kick_prepared_only, 1);
+        EXPECT_EQ(world.pass_exec.stage, 1);
+        EXPECT_EQ(world.pass_exec.target_known, 0);
+        EXPECT_EQ(world.decision.announce_countdown, 0);
+        EXPECT_EQ(said().find("Passing"), std::string::npos) << said();
+    }
 }

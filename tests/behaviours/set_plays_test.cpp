@@ -232,6 +232,43 @@ TEST_F(SetPlays, KickinLookAroundSurvivesReDecisionsWhileItRuns)
     EXPECT_EQ(kickin_state.kickin_step, 1);
 }
 
+// A set play's kick that the server did not run (sent too late under load) leaves the set play
+// to be taken: the referee's mode is back and the taker, already looked round, kicks again at
+// once; a kick that ran leaves it in play.
+TEST_F(SetPlays, KickinKickTheServerDidNotRunIsTakenAgain)
+{
+    for (int lost : {1, 0}) {
+        SCOPED_TRACE(lost ? "lost" : "ran");
+        kickin_state = KickinState{};
+        world.decision.set_play_taker = TAKER_NONE;
+        world.field.play_mode = PM_KICK_OFF_L;
+        place_ball(0.5, 0.0);
+        world.self.view_width = VIEW_WIDE;
+        kickin_state.kickin_arrived = 1;
+        kickin_state.kickin_ready = 1;
+        kickin_state.last_run = 40;
+        next_cycle(41, 41);
+        world.decision.redecide = 1;
+        kickin();
+        ASSERT_EQ(body().type, CMD_KICK);
+        ASSERT_EQ(world.field.play_mode, PM_PLAY_ON);
+        ASSERT_EQ(world.decision.set_play_taker, TAKER_IN_PLAY);
+
+        next_cycle(42, 42);
+        world.self.missed[CNT_KICK] += static_cast<unsigned>(lost);
+        EXPECT_EQ(retake_lost_set_play_kick(), lost);
+        EXPECT_EQ(world.field.play_mode, lost ? PM_KICK_OFF_L : PM_PLAY_ON);
+        EXPECT_EQ(world.decision.set_play_taker, lost ? TAKER_NONE : TAKER_IN_PLAY);
+        if (lost) {
+            world.decision.redecide = 1;
+            kickin();
+            EXPECT_EQ(body().type, CMD_KICK) << "kicked again at once";
+        }
+        next_cycle(43, 43);
+        EXPECT_EQ(retake_lost_set_play_kick(), 0) << "looked at once only";
+    }
+}
+
 // The taker may not touch the ball again before another player has: one kick puts it into
 // play for good, a full one upfield when nobody is worth a pass, inside the field.
 TEST_F(SetPlays, KickinKicksOnceUpfieldWithoutAReceiver)

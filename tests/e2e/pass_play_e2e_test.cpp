@@ -47,6 +47,16 @@ int next_kick(const std::vector<TruthLine> &lines, int from)
     return -1;
 }
 
+// The line of the first kick at or after `from` that comes with a pass said by the kicker.
+int next_pass(const std::vector<TruthLine> &lines, int from)
+{
+    for (int i = from; i >= 0 && i < static_cast<int>(lines.size()); i++)
+        for (const TruthPlayer &p : lines[i].players)
+            if (p.kick && !pass_said(p).empty())
+                return i;
+    return -1;
+}
+
 class PassPlay : public ::testing::TestWithParam<Server> {
 protected:
     void SetUp() override
@@ -94,7 +104,7 @@ TEST_P(PassPlay, TheBallAtTheFeetIsPassedAnnouncedAndReceived)
     ASSERT_TRUE(m.start(setup, two));
     follow(m, 80, [](const std::vector<TruthLine> &lines) {
         int on = first_index(lines, "play_on");
-        int pass = on < 0 ? -1 : next_kick(lines, on);
+        int pass = on < 0 ? -1 : next_pass(lines, on);
         return pass >= 0 && next_kick(lines, pass + 1) >= 0;
     });
     const std::vector<TruthLine> &lines = m.truth.lines;
@@ -115,15 +125,23 @@ TEST_P(PassPlay, TheBallAtTheFeetIsPassedAnnouncedAndReceived)
     ASSERT_GT(passer_unum, 0) << "the passer is not at the ball";
     ASSERT_GT(receiver_unum, 0);
 
-    // The first kick is the passer's, and in the same cycle it says the pass to the receiver.
+    // The first kicks are the passer's: the pass, said to the receiver in the same cycle, perhaps
+    // after kicks that only bring the ball round to where one kick sends it far enough (those say
+    // nothing of a pass).
     int pass = next_kick(lines, on);
     ASSERT_GE(pass, 0) << "nobody kicked by cycle " << lines.back().cycle;
-    const TruthPlayer *passer = player(lines[pass], passer_unum);
-    ASSERT_NE(passer, nullptr);
-    ASSERT_TRUE(passer->kick) << "the first kick was not the passer's";
-    EXPECT_LE(lines[pass].cycle - lines[on].cycle, 10);
+    const TruthPlayer *passer = nullptr;
+    for (;;) {
+        passer = player(lines[pass], passer_unum);
+        ASSERT_NE(passer, nullptr);
+        ASSERT_TRUE(passer->kick) << "a kick before the pass was not the passer's";
+        ASSERT_LE(lines[pass].cycle - lines[on].cycle, 10) << "no pass said yet";
+        if (!pass_said(*passer).empty())
+            break;
+        pass = next_kick(lines, pass + 1);
+        ASSERT_GE(pass, 0) << "no pass after the passer's kicks by cycle " << lines.back().cycle;
+    }
     std::string said = pass_said(*passer);
-    ASSERT_FALSE(said.empty()) << "no pass said with the kick";
     EXPECT_NE(said.find(" from " + two_digits(passer_unum) + " ("), std::string::npos) << said;
     EXPECT_NE(said.find(" to " + two_digits(receiver_unum)), std::string::npos) << said;
 

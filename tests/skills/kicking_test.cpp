@@ -193,6 +193,7 @@ TEST_F(Kicking, StaleTwoKickPlanIsForgotten)
     // No plan any more: no final kick; the ball, too near the pre-kick point to be placed
     // there, is drawn back around a side point.
     EXPECT_EQ(world.kick.two_kick_pending, 0);
+    EXPECT_EQ(world.kick.kick_prepared_only, 1);
     ASSERT_EQ(body().type, CMD_KICK);
     EXPECT_GT(std::fabs(body().kick_direction), PI / 2);  // back around to a side point
 }
@@ -211,6 +212,7 @@ TEST_F(Kicking, TwoKickPlanTakesABallAtThePreKickPointAroundTheSide)
     EXPECT_NEAR(body().kick_direction, std::atan2(qy, qx), 1e-9);
     EXPECT_NEAR(body().kick_power, std::hypot(qx, qy) / 0.027 / effect, 1e-6);
     EXPECT_EQ(world.kick.two_kick_pending, 0);
+    EXPECT_EQ(world.kick.kick_prepared_only, 1);  // not yet the kick toward the target
 }
 
 TEST_F(Kicking, HardKick)

@@ -71,26 +71,34 @@ int dash_limit(double speed_max)
     return i;
 }
 
+// One full dash of the walk and the decay after it: advances the speed and the stamina, and
+// returns the distance the dash covers.
+double dash_step(const DashWalk &w, double &v, double &stamina)
+{
+    const ServerParams &sp = server_params;
+    long have = static_cast<long>(stamina);
+    long p = std::min(have, w.full);
+    long effective = p / w.cost;
+    v += sp.dash_power_rate * static_cast<double>(w.forward ? effective : -effective) * world.self.effort;
+    if (v > sp.player_speed_max)
+        v = sp.player_speed_max;
+    else if (v < -sp.player_speed_max)
+        v = -sp.player_speed_max;
+    double covered = std::fabs(v);
+    stamina = static_cast<double>(std::max(have - p, 0L)) + sp.stamina_inc_max;
+    v *= sp.player_decay;
+    return covered;
+}
+
 // The walk done step by step: the cycles to cover distance, for walks the table cannot hold.
 int walk_dashes(const DashWalk &w, double distance)
 {
     const ServerParams &sp = server_params;
-    const SelfState &me = world.self;
     double v = w.v;
     double stamina = w.stamina;
     double travelled = 0.0;
     for (int i = 1;; ++i) {
-        long have = static_cast<long>(stamina);
-        long p = std::min(have, w.full);
-        long effective = p / w.cost;
-        v += sp.dash_power_rate * static_cast<double>(w.forward ? effective : -effective) * me.effort;
-        if (v > sp.player_speed_max)
-            v = sp.player_speed_max;
-        else if (v < -sp.player_speed_max)
-            v = -sp.player_speed_max;
-        travelled += std::fabs(v);
-        stamina = static_cast<double>(std::max(have - p, 0L)) + sp.stamina_inc_max;
-        v *= sp.player_decay;
+        travelled += dash_step(w, v, stamina);
         if (travelled >= distance)
             return i;
         if (sp.player_speed_max * i > 105.0)
@@ -131,17 +139,7 @@ void fill_table(DashTable &t, const DashWalk &w)
     double travelled = 0.0;
     t.travelled[0] = 0.0;
     for (int i = 1; i <= t.last; ++i) {
-        long have = static_cast<long>(stamina);
-        long p = std::min(have, w.full);
-        long effective = p / w.cost;
-        v += sp.dash_power_rate * static_cast<double>(w.forward ? effective : -effective) * world.self.effort;
-        if (v > sp.player_speed_max)
-            v = sp.player_speed_max;
-        else if (v < -sp.player_speed_max)
-            v = -sp.player_speed_max;
-        travelled += std::fabs(v);
-        stamina = static_cast<double>(std::max(have - p, 0L)) + sp.stamina_inc_max;
-        v *= sp.player_decay;
+        travelled += dash_step(w, v, stamina);
         if (!std::isfinite(travelled))
             return;
         t.travelled[i] = travelled;

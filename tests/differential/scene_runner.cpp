@@ -106,11 +106,11 @@ struct LiveClient {
     int cycle = 0;
 };
 
-bool connect_client(LiveClient &c, const SceneClient &spec, unsigned short port, std::string &init_reply)
+bool connect_client(LiveClient &c, const SceneClient &want, unsigned short port, std::string &init_reply)
 {
     c.peer = open_peer();
-    c.team = spec.team;
-    std::string init = "(init " + spec.team + " (version 6.05)" + (spec.goalie ? " (goalie)" : "") + ")";
+    c.team = want.team;
+    std::string init = "(init " + want.team + " (version 6.05)" + (want.goalie ? " (goalie)" : "") + ")";
     if (!peer_send(c.peer, port, init))
         return false;
     std::string reply;
@@ -120,7 +120,7 @@ bool connect_client(LiveClient &c, const SceneClient &spec, unsigned short port,
     char side;
     if (std::sscanf(init_reply.c_str(), "(init %c %d", &side, &c.unum) != 2)
         return false;
-    return peer_send(c.peer, c.server_port, "(synch_see)") && peer_send(c.peer, c.server_port, spec.view);
+    return peer_send(c.peer, c.server_port, "(synch_see)") && peer_send(c.peer, c.server_port, want.view);
 }
 
 // The trainer's scene, all of it within one cycle: right after a step (the first client's

@@ -141,7 +141,7 @@ def rec(index, league="k1", ours="A", score=(1, 0), run=1):
     return {"index": index, "league": league, "score": list(score), "valid": True,
             "id": f"{league}-{index}-{run}",
             "ours": {"label": ours}, "theirs": {"label": "B"},
-            "ours_id": {"spec": ours}, "theirs_id": {"spec": "B"}}
+            "ours_id": {"choice": ours}, "theirs_id": {"choice": "B"}}
 
 
 class ResultsFile(unittest.TestCase):

@@ -137,7 +137,7 @@ def play_command(settings, index, out):
            "--half-cycles", str(settings["half_cycles"]), "--players", str(settings["players"]),
            "--agent", left["agent"], "--conf", left["conf"], "--left", lname]
     if theirs["kind"] == "practice":
-        cmd += ["--opponent", theirs["spec"]]
+        cmd += ["--opponent", theirs["choice"]]
     else:
         cmd += ["--right-agent", right["agent"], "--right-conf", right["conf"], "--right", rname]
     if settings["server"] != "pitch":
@@ -209,7 +209,7 @@ def record_of(settings, out, index, status, wall_s, cpu_s):
 
 def public(team):
     """What a results line says of a team."""
-    keep = ("spec", "kind", "sha", "dirty", "conf_hash", "name")
+    keep = ("choice", "kind", "sha", "dirty", "conf_hash", "name")
     return dict({k: team[k] for k in keep if k in team}, label=teams.label(team))
 
 
@@ -324,9 +324,9 @@ def settings_of(a, out):
             if v is not None and v != st[k]:
                 raise LeagueError(f"{out} holds a league with {k.replace('_', '-')} {st[k]}, "
                                   f"not {v}; use another --out for a new league")
-        for k, spec in (("team", a.team), ("opponent", a.opponent)):
-            if spec is not None and spec != st["specs"][k]:
-                raise LeagueError(f"{out} holds a league of {st['specs'][k]}, not {spec}")
+        for k, choice in (("team", a.team), ("opponent", a.opponent)):
+            if choice is not None and choice != st["choices"][k]:
+                raise LeagueError(f"{out} holds a league of {st['choices'][k]}, not {choice}")
         for k, conf in (("team", a.conf), ("opponent", a.opponent_conf)):
             if conf is not None and os.path.abspath(conf) != st["confs"][k]:
                 raise LeagueError(f"{out} holds a league with the {k}'s conf/ "
@@ -337,7 +337,7 @@ def settings_of(a, out):
           "halves": a.halves or 2, "half_cycles": a.half_cycles or 1000,
           "players": a.players or 11,
           "seed": a.seed if a.seed is not None else int(time.time()) % 100000,
-          "specs": {"team": a.team or "worktree", "opponent": a.opponent or "copy"},
+          "choices": {"team": a.team or "worktree", "opponent": a.opponent or "copy"},
           "confs": {"team": a.conf and os.path.abspath(a.conf),
                     "opponent": a.opponent_conf and os.path.abspath(a.opponent_conf)},
           "play_options": a.play_option}
@@ -361,15 +361,15 @@ def settings_of(a, out):
 def resolve_teams(st, a, build):
     """Fills a new league's teams (programs, conf/, names), its pitch and its key."""
     worktree_agent = os.path.abspath(a.agent or os.path.join(a.build_dir, "src", "agent"))
-    ours = teams.resolve(st["specs"]["team"], st["confs"]["team"], REPO, a.cache,
+    ours = teams.resolve(st["choices"]["team"], st["confs"]["team"], REPO, a.cache,
                          worktree_agent, say, build)
     if ours["kind"] == "practice":
         raise LeagueError("our team is ours: the worktree or a revision, not a practice team")
-    spec = st["specs"]["opponent"]
-    theirs = teams.resolve(ours["spec"] if spec == "copy" else spec, st["confs"]["opponent"],
+    choice = st["choices"]["opponent"]
+    theirs = teams.resolve(ours["choice"] if choice == "copy" else choice, st["confs"]["opponent"],
                            REPO, a.cache, worktree_agent, say, build)
     if theirs["kind"] == "practice" and st["server"] != "pitch":
-        raise LeagueError(f"{spec} plays only on pitch")
+        raise LeagueError(f"{choice} plays only on pitch")
     st["ours"], st["theirs"] = ours, theirs
     st["names"] = list(teams.distinct_names(ours, theirs)) if theirs["kind"] != "practice" \
         else [ours["name"], theirs["name"]]

@@ -94,16 +94,16 @@ def build_revision(repo, sha, cache, log):
     return agent
 
 
-def resolve(spec, conf, repo, cache, worktree_agent, log=lambda m: None, build=True):
-    """The team of SPEC ("worktree", a git revision, or a practice team) with CONF (a conf/
+def resolve(choice, conf, repo, cache, worktree_agent, log=lambda m: None, build=True):
+    """The team of CHOICE ("worktree", a git revision, or a practice team) with CONF (a conf/
     directory, default its revision's own). WORKTREE_AGENT is the working tree's program
-    (built by the caller). Returns a plain dict: spec, kind, sha, dirty, agent, conf, name,
+    (built by the caller). Returns a plain dict: choice, kind, sha, dirty, agent, conf, name,
     conf_hash, agent_hash."""
-    if spec in PRACTICE:
+    if choice in PRACTICE:
         if conf:
-            raise TeamError(f"{spec} is one of pitch's practice teams: it has no conf/")
-        return {"spec": spec, "kind": "practice", "name": spec.capitalize()}
-    if spec in WORKTREE:
+            raise TeamError(f"{choice} is one of pitch's practice teams: it has no conf/")
+        return {"choice": choice, "kind": "practice", "name": choice.capitalize()}
+    if choice in WORKTREE:
         sha = git(repo, "rev-parse", "HEAD")
         dirty = bool(git(repo, "status", "--porcelain", "--untracked-files=no", "--", "src",
                          "conf", "CMakeLists.txt"))
@@ -112,9 +112,9 @@ def resolve(spec, conf, repo, cache, worktree_agent, log=lambda m: None, build=T
         kind = "worktree"
     else:
         try:
-            sha = git(repo, "rev-parse", "--verify", "--quiet", spec + "^{commit}")
+            sha = git(repo, "rev-parse", "--verify", "--quiet", choice + "^{commit}")
         except TeamError:
-            raise TeamError(f"{spec!r} is neither worktree, a practice team ({', '.join(PRACTICE)})"
+            raise TeamError(f"{choice!r} is neither worktree, a practice team ({', '.join(PRACTICE)})"
                             f" nor a git revision") from None
         dirty = False
         agent = build_revision(repo, sha, cache, log) if build else \
@@ -125,7 +125,7 @@ def resolve(spec, conf, repo, cache, worktree_agent, log=lambda m: None, build=T
     for f in ("team.conf", "server.conf"):
         if not os.path.exists(os.path.join(conf_dir, f)):
             raise TeamError(f"{conf_dir} has no {f}")
-    return {"spec": spec, "kind": kind, "sha": sha, "dirty": dirty, "agent": agent,
+    return {"choice": choice, "kind": kind, "sha": sha, "dirty": dirty, "agent": agent,
             "conf": conf_dir, "name": team_name(conf_dir), "conf_hash": conf_hash(conf_dir),
             "agent_hash": file_hash(agent)}
 
@@ -134,8 +134,8 @@ def identity(team):
     """What makes two teams the same team: the program and the configuration, not the paths;
     for the working tree its program's bytes rather than the commit (a commit elsewhere in the
     tree changes no team)."""
-    keys = ("kind", "spec", "conf_hash", "agent_hash") if team["kind"] == "worktree" else \
-        ("kind", "spec", "sha", "conf_hash", "agent_hash")
+    keys = ("kind", "choice", "conf_hash", "agent_hash") if team["kind"] == "worktree" else \
+        ("kind", "choice", "sha", "conf_hash", "agent_hash")
     return {k: team.get(k) for k in keys if k in team}
 
 
@@ -143,10 +143,10 @@ def label(team):
     """A short human name: 'worktree (c0e47ed)', 'baseline (c0e47ed)' or 'chasers', with the
     hash of its conf/."""
     if team["kind"] == "practice":
-        return team["spec"]
+        return team["choice"]
     text = "worktree" + ("+changes" if team["dirty"] else "") if team["kind"] == "worktree" \
-        else team["spec"]
-    if not team["sha"].startswith(team["spec"]):
+        else team["choice"]
+    if not team["sha"].startswith(team["choice"]):
         text += f" ({team['sha'][:7]})"
     return f"{text}, conf {team['conf_hash'][:7]}"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/tune: the team.conf rewriting (which lines and fields change, and how), the values it
-refuses, and a tiny grid of two variants on pitch whose leagues play the variant conf against
-the unchanged one and whose table is written (skipped without --agent/--pitch).
+refuses, a tiny grid of two variants on pitch whose leagues play the variant conf against the
+unchanged one and whose table is written, and a stop sent to tune alone, which stops its league
+too (both skipped without --agent/--pitch).
 
     tune_test.py [--agent build/src/agent --pitch build/tools/pitch/pitch]
 """
@@ -9,9 +10,11 @@ the unchanged one and whose table is written (skipped without --agent/--pitch).
 import argparse
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -33,6 +36,21 @@ neutral = A
 10 = ( F, C, (  -1.0, 0.0), ( -10.0, 2.0), (  -5.0, 5.0), (  38.0, 8.0), 12, 20, 1.2, 0.9, 30.0, 0.7, Y )
 [EndFile]
 """
+
+
+def processes_under(path):
+    """Processes whose command line names PATH."""
+    found = []
+    for d in os.listdir("/proc"):
+        if d.isdigit() and int(d) != os.getpid():
+            try:
+                with open(f"/proc/{d}/cmdline", "rb") as f:
+                    cmd = f.read().replace(b"\0", b" ").decode(errors="replace")
+            except OSError:
+                continue
+            if path in cmd:
+                found.append(f"{d}: {cmd}")
+    return found
 
 
 def fields(line):
@@ -115,6 +133,26 @@ class Grid(unittest.TestCase):
             with open(os.path.join(out, "shootable-40", "league", "league.json")) as f:
                 st = json.load(f)
             self.assertEqual(st["confs"]["opponent"], os.path.join(REPO, "conf"))
+
+    def test_a_stop_sent_to_tune_alone_stops_its_league_too(self):
+        with tempfile.TemporaryDirectory(prefix="tune-test-") as out:
+            cmd = [sys.executable, TUNE, "--column", "pressing", "--values", "*1.5",
+                   "--out", out, "--", "--no-build", "--agent", PROGRAMS[0], "--pitch",
+                   PROGRAMS[1], "--players", "1", "--halves", "1", "--half-cycles", "2000",
+                   "--step-ms", "40", "--matches", "2", "--jobs", "2", "--seed", "5"]
+            p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                 start_new_session=True)
+            matches = os.path.join(out, "pressing-x1.5", "league", "matches")
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not processes_under(matches):
+                time.sleep(0.2)
+            self.assertTrue(processes_under(matches), "no match started")
+            time.sleep(1)
+            os.kill(p.pid, signal.SIGTERM)  # tune alone, not its process group
+            log, _ = p.communicate(timeout=60)
+            self.assertEqual(p.returncode, 130, log)
+            self.assertEqual(processes_under(out), [], log)
+            self.assertIn("to go on", log)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -176,6 +177,27 @@ def table(column, roles, formations, rows):
     return head + "\n".join(lines) + "\n"
 
 
+def run_league(cmd):
+    """The league's exit status. A stop sent to tune alone (kill PID rather than Ctrl-C, which
+    reaches both) is passed on to the league, which ends its matches and keeps its results."""
+    child = subprocess.Popen(cmd)
+
+    def forward(sig, _frame):
+        if child.poll() is None:
+            child.send_signal(signal.SIGINT)
+
+    old = {s: signal.signal(s, forward) for s in (signal.SIGINT, signal.SIGTERM)}
+    try:
+        while True:
+            try:
+                return child.wait()
+            except InterruptedError:
+                continue
+    finally:
+        for s, h in old.items():
+            signal.signal(s, h)
+
+
 def parse_args(argv):
     if "--" in argv:
         i = argv.index("--")
@@ -228,7 +250,7 @@ def main(argv):
         print(f"tune: {a.column} {value} on {changed} line(s): {' '.join(cmd)}", flush=True)
         if a.dry_run:
             continue
-        rc = subprocess.call(cmd)
+        rc = run_league(cmd)
         if rc == 130 or rc < 0:
             return 130  # stopped: the same command resumes
         if rc != 0:

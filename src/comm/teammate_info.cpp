@@ -183,7 +183,13 @@ void update_info_speaker(int time, int speaker, Vector2 pos, double stamina, dou
     rec->stamina = stamina;
 }
 
-void set_behaviour_now(BehaviourId id) { world.decision.current_behaviour = id; }
+// A call to the ball is for open play. At a stoppage the set play's own choice says who goes:
+// sent to the still ball from here, the taker would kick it in without his look round.
+void set_behaviour_now(BehaviourId id)
+{
+    if (world.field.play_mode == PM_PLAY_ON)
+        world.decision.current_behaviour = id;
+}
 
 }  // namespace
 

@@ -482,6 +482,7 @@ TEST(TeammateInfo, YouFirstRoundTrips)
         int ball_seen_at;  // listener's ball time; its see is at 41, or 43 when the ball is 43
         BehaviourId behaviour;
         bool ball_taken;
+        int play_mode = PM_PLAY_ON;
     } cases[] = {
         {"named", &nine, 0, 9, {-18, 4}, 0, 40, BH_INTERCEPT_BALL, true},
         {"named, saw the ball itself", &nine, 0, 9, {-18, 4}, 0, 43, BH_NONE, false},
@@ -491,6 +492,10 @@ TEST(TeammateInfo, YouFirstRoundTrips)
         {"placed elsewhere", &someone, 0, 11, {-25, 2}, 0, 40, BH_NONE, true},
         {"blind speaker names me", &nine, 1, 9, {-18, 4}, 0, 40, BH_SEE_BALL, false},
         {"blind speaker names another", &nine, 1, 8, {-18, 4}, 0, 40, BH_SEE_BALL, false},
+        // At our set play the taker keeps to it: running at the still ball kicks it in blind.
+        {"named at our kick-in", &nine, 0, 9, {-18, 4}, 0, 40, BH_KICKIN, true, PM_KICK_IN_L},
+        {"placed near me at their free kick", &someone, 0, 11, {-19, 2.5}, 0, 40, BH_KICKIN, true, PM_FREE_KICK_R},
+        {"blind speaker at our goal kick", &nine, 1, 9, {-18, 4}, 0, 40, BH_KICKIN, false, PM_GOAL_KICK_L},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -506,6 +511,9 @@ TEST(TeammateInfo, YouFirstRoundTrips)
         if (c.ball_seen_at == 43)
             world.field.see_time = 43;
         world.field.ball.time = c.ball_seen_at;
+        world.field.play_mode = c.play_mode;
+        if (c.play_mode != PM_PLAY_ON)
+            world.decision.current_behaviour = BH_KICKIN;
         ASSERT_EQ(read_you_first(text.c_str(), 20.0), 1);
         EXPECT_EQ(world.decision.current_behaviour, c.behaviour);
         EXPECT_EQ(world.field.ball.time == 42, c.ball_taken);

@@ -14,7 +14,7 @@
 
 #include "log/diagnostics.h"
 
-Connection connection = {-1, {}, 0, 0};
+Connection connection = {-1, {}, 0, 0, 0};
 
 namespace {
 
@@ -32,7 +32,7 @@ bool resolve_host(const char *host, in_addr &addr)
 
 Connection open_socket(const char *host, unsigned short port)
 {
-    Connection conn = {-1, {}, 0, 0};
+    Connection conn = {-1, {}, 0, 0, 0};
     in_addr addr;
     if (!resolve_host(host, addr)) {
         errno = EHOSTUNREACH;  // the resolver leaves errno unset; the caller prints it
@@ -79,7 +79,10 @@ int send_now(Connection &conn, const char *text, std::size_t len)
 {
     ssize_t n = sendto(conn.socket, text, len, 0, reinterpret_cast<const sockaddr *>(&conn.server_address),
                        sizeof conn.server_address);
-    return n >= 0 && static_cast<std::size_t>(n) == len ? 1 : 0;
+    if (n < 0 || static_cast<std::size_t>(n) != len)
+        return 0;
+    conn.datagrams_sent++;
+    return 1;
 }
 
 void receive_warning(int error)

@@ -11,6 +11,7 @@ struct Connection {
     sockaddr_in server_address;  // the port follows the server's replies
     long last_heard_ms;          // monotonic time of the server's last datagram
     int wait_limit_ms;           // the receive timeout the socket holds now; 0 none
+    unsigned datagrams_sent;     // whole datagrams sent on the socket since it opened
 };
 
 constexpr int RECEIVE_SILENT = -1;  // the server said nothing for the whole silence

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "init/command_line.h"
 #include "init/server_params.h"
 #include "init/team_config.h"
+#include "net/udp_transport.h"
 #include "log/run_statistics.h"
 #include "sensoric/sensor_intake.h"
 #include "skills/dribbling.h"
@@ -61,6 +63,12 @@ std::vector<std::string> read_lines(const std::string &path)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+bool readable(int fd, int timeout_ms)
+{
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, timeout_ms) == 1;
 }
 
 std::string escaped(const std::string &text)
@@ -139,16 +147,22 @@ TEST_P(Replay, SameCommandsFromTheSameStream)
     AgentLink link = open_agent_link();
     std::vector<std::string> got;
     std::string reply;
+    const unsigned sent_before = connection.datagrams_sent;
     for (std::size_t i = 0; i < stream.size(); ++i) {
         const std::string &line = stream[i];
         if (line == "A") {
             alarm_step();
         } else if (line.size() > 2 && line.compare(0, 2, "R ") == 0) {
             ASSERT_TRUE(peer_send(link.server, link.agent_port, line.substr(2)));
+            // Loopback delivery may lag the send on a busy machine: read only once it is there.
+            ASSERT_TRUE(readable(connection.socket, 2000)) << "stream line " << i + 1;
             receive_sensor_batch();
         }
-        while (peer_receive(link.server, reply, 0))
+        // Every datagram the player sent is taken here, however late it comes in.
+        while (got.size() < connection.datagrams_sent - sent_before &&
+               peer_receive(link.server, reply, 2000))
             got.push_back(std::to_string(i + 1) + " " + escaped(reply));
+        ASSERT_EQ(got.size(), connection.datagrams_sent - sent_before) << "stream line " << i + 1;
     }
     close_agent_link(link);
 

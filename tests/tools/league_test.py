@@ -26,6 +26,7 @@ sys.path.insert(0, os.path.join(REPO, "tools", "league"))
 PROGRAMS = []
 
 import league  # noqa: E402
+from processes import processes_under  # noqa: E402
 
 
 def assert_played(test, rec, cycles):
@@ -39,22 +40,6 @@ def assert_played(test, rec, cycles):
 def lines(path):
     with open(path) as f:
         return [json.loads(l) for l in f if l.strip()]
-
-
-def processes_under(path):
-    """Processes whose command line names PATH (the league's matches all do)."""
-    found = []
-    for d in os.listdir("/proc"):
-        if d.isdigit() and int(d) != os.getpid():
-            try:
-                with open(f"/proc/{d}/cmdline", "rb") as f:
-                    cmd = f.read().replace(b"\0", b" ").decode(errors="replace")
-                cwd = os.readlink(f"/proc/{d}/cwd")
-            except OSError:
-                continue
-            if path in cmd or cwd.startswith(path):
-                found.append(f"{d}: {cmd}")
-    return found
 
 
 class League(unittest.TestCase):

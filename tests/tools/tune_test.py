@@ -23,6 +23,7 @@ TUNE = os.path.join(REPO, "scripts", "tune")
 sys.path.insert(0, os.path.join(REPO, "tools", "league"))
 PROGRAMS = []
 
+from processes import processes_under  # noqa: E402
 import tune  # noqa: E402
 
 CONF = """[FormationsNames]
@@ -36,21 +37,6 @@ neutral = A
 10 = ( F, C, (  -1.0, 0.0), ( -10.0, 2.0), (  -5.0, 5.0), (  38.0, 8.0), 12, 20, 1.2, 0.9, 30.0, 0.7, Y )
 [EndFile]
 """
-
-
-def processes_under(path):
-    """Processes whose command line names PATH."""
-    found = []
-    for d in os.listdir("/proc"):
-        if d.isdigit() and int(d) != os.getpid():
-            try:
-                with open(f"/proc/{d}/cmdline", "rb") as f:
-                    cmd = f.read().replace(b"\0", b" ").decode(errors="replace")
-            except OSError:
-                continue
-            if path in cmd:
-                found.append(f"{d}: {cmd}")
-    return found
 
 
 def fields(line):

@@ -25,6 +25,7 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 LEAGUE = os.path.join(REPO, "scripts", "league")
 sys.path.insert(0, HERE)
 
+import league_report  # noqa: E402
 import league_stats  # noqa: E402
 import results  # noqa: E402
 
@@ -157,23 +158,16 @@ def row_of(value, league_dir, sprt):
     return row
 
 
-def fmt_elo(x):
-    if x is None or x != x:
-        return "?"
-    if abs(x) == float("inf"):
-        return "+inf" if x > 0 else "-inf"
-    return f"{x:+.0f}"
-
-
 def table(column, roles, formations, rows):
     head = (f"# Tuning {column} ({', '.join(roles)}"
             + (f"; formations {', '.join(sorted(formations))}" if formations else "") + ")\n\n")
     lines = ["| value | matches (valid) | W / D / L | Elo [95 %] | SPRT |", "|---|---|---|---|---|"]
+    fmt = league_report.fmt_elo
     for r in rows:
         elo, lo, hi = r["elo"]
         w, d, l = r["wdl"]
         lines.append(f"| {r['value']} | {r['played']} ({r['valid']}) | {w} / {d} / {l} | "
-                     f"{fmt_elo(elo)} [{fmt_elo(lo)}, {fmt_elo(hi)}] | {r['verdict']} |")
+                     f"{fmt(elo)} [{fmt(lo)}, {fmt(hi)}] | {r['verdict']} |")
     return head + "\n".join(lines) + "\n"
 
 

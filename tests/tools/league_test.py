@@ -63,7 +63,7 @@ class League(unittest.TestCase):
         variant = os.path.join(self.tmp.name, "variant")
         shutil.copytree(os.path.join(REPO, "conf"), variant)
         with open(os.path.join(variant, "team.conf")) as f:
-            text = f.read().replace("neutral = 442", "neutral = 433")
+            text = f.read().replace("neutral = 433", "neutral = 442")
         with open(os.path.join(variant, "team.conf"), "w") as f:
             f.write(text)
         r = self.league("--conf", variant, "--matches", "3", "--jobs", "3", "--sprt", "0", "50")
@@ -79,7 +79,7 @@ class League(unittest.TestCase):
             # our team's program was started with the variant, the opponent with conf/
             d = os.path.join(self.out, x["dir"], "left" if x["ours_side"] == "l" else "right")
             with open(os.path.join(d, "01-Albatross", "team.conf")) as f:
-                self.assertIn("neutral = 433", f.read())
+                self.assertIn("neutral = 442", f.read())
         self.assertNotEqual(recs[0]["ours"]["conf_hash"], recs[0]["theirs"]["conf_hash"])
         self.assertEqual(len({x["seed"] for x in recs}), 3)
         self.assertIn("wins / draws / losses", r.stdout)
@@ -99,7 +99,7 @@ class League(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(os.path.dirname(os.path.dirname(st["play"])),
                                                     "tools", "match", "result.py")))
         with open(os.path.join(variant, "team.conf"), "w") as f:
-            f.write(text.replace("neutral = 433", "neutral = 442"))
+            f.write(text.replace("neutral = 442", "neutral = 433"))
 
         with open(os.path.join(self.out, "results.jsonl"), "rb") as f:
             before = f.read()
@@ -109,7 +109,7 @@ class League(unittest.TestCase):
         self.assertIn("SPRT  H0: Elo 0  v  H1: Elo 50", r.stdout)  # the league's own test
         with open(os.path.join(league.match_dir(self.out, 4), "left", "01-Albatross",
                                "team.conf")) as f:
-            self.assertIn("neutral = 433", f.read())
+            self.assertIn("neutral = 442", f.read())
         with open(os.path.join(self.out, "results.jsonl"), "rb") as f:
             after = f.read()
         self.assertTrue(after.startswith(before))

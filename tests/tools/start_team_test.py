@@ -159,8 +159,8 @@ class StartTeam(unittest.TestCase):
     def test_goalie_is_the_G_line_of_the_neutral_formation(self):
         with open(os.path.join(CONF, "team.conf")) as f:
             text = f.read()
-        # neutral becomes 433, where line 5 is the goalie; 442 keeps line 1 as its goalie
-        text = text.replace("neutral = 442", "neutral = 433")
+        # the neutral 433 gets line 5 as its goalie; 442 keeps line 1 as its goalie
+        self.assertIn("neutral = 433", text)
         head, tail = text.split("[433]")
         tail = tail.replace("1  = ( G,", "1  = ( D,", 1).replace("5  = ( D,", "5  = ( G,", 1)
         conf = os.path.join(self.dir, "conf")

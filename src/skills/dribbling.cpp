@@ -210,11 +210,20 @@ double dribble_value()
     }
 
     const double reach = sp.kickable_margin + sp.catchable_area_l;
+    const PolarVector ball{world.field.ball.dist, world.field.ball.dir};
+    // A field player who gets the ball into his reach with one step takes it next cycle from
+    // whatever side he stands: the sector weights below would rate him beside or behind as harmless.
+    double within_reach = 1.0;
     for (int i = 0; i < world.field.view_opps; ++i) {
         const PlayerState &o = world.field.opps[i];
         const double d = o.dist;
         if (is_dir_err(o.dir) || d > r)
             continue;
+        if (!o.goalie && !is_dir_err(ball.dir)) {
+            const double to_ball = polar_sub(ball, {o.dist, o.dir}).dist;
+            within_reach = std::min(
+                within_reach, ramp(to_ball, sp.kickable_margin, sp.kickable_margin + sp.player_speed_max));
+        }
         double &dk = danger[value_sector(o.dir)];
         if (o.goalie)
             dk += d < reach ? 2.0 : 2 * (r - d) / (r - reach);
@@ -242,7 +251,7 @@ double dribble_value()
     for (int k = 0; k < VALUE_SECTORS; ++k)
         S += danger[k] * weight[k];
     const double spare = sp.maxpower - sp.stamina_inc_max;
-    double value = (1 - ramp(S, 0, 1)) * ramp(me.stamina, spare, 5 * spare);
+    double value = (1 - ramp(S, 0, 1)) * ramp(me.stamina, spare, 5 * spare) * within_reach;
     if (known) {
         value *= 1 - 0.2 * ramp(me.x, 36.75, 52.5);
         if (me.x > 37.8)

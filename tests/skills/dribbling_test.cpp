@@ -84,21 +84,44 @@ TEST(Dribbling, ValueWithOpponents)
     struct {
         double ox, oy;
         double danger;  // in sector 0
+        double reach;   // the factor for an opponent who reaches the ball in one step
     } cases[] = {
-        {1, 0, 1.1},                                       // inside kickable_margin
-        {3, 0, (1 - 0.5 * (3 - km) / (6.25 - km)) * 1.1},  // inner half of the radius
-        {10, 1, (0.5 - 0.5 * (std::hypot(10, 1) - 6.25) / 6.25) * 0.9},
-        {13, 0, 0.0},                                      // beyond the radius
+        {1, 0, 1.1, 0.0},                                       // inside kickable_margin
+        {3, 0, (1 - 0.5 * (3 - km) / (6.25 - km)) * 1.1, 1.0},  // inner half of the radius
+        {10, 1, (0.5 - 0.5 * (std::hypot(10, 1) - 6.25) / 6.25) * 0.9, 1.0},
+        {13, 0, 0.0, 1.0},                                      // beyond the radius
     };
     for (auto c : cases) {
         dribbler(0, 0);
         add_opp(3, c.ox, c.oy);
-        EXPECT_NEAR(dribble_value(), 1 - std::min(c.danger * w0, 1.0), 1e-9) << c.ox;
+        EXPECT_NEAR(dribble_value(), (1 - std::min(c.danger * w0, 1.0)) * c.reach, 1e-9) << c.ox;
     }
     // An opponent goalie close by counts double, whatever its sector's weight.
     dribbler(0, 0);
     add_opp(1, -1, 1.5).goalie = 1;  // sector 3, half behind
     EXPECT_NEAR(dribble_value(), 1 - 2 * 0.18, 1e-9);
+}
+
+// An opponent one step from the ball takes it next cycle from beside or behind as well as from
+// ahead; in league matches most dribbles lost went to an opponent within 2.5 m of the ball.
+TEST(Dribbling, ValueLowWithAnOpponentOneStepFromTheBall)
+{
+    struct {
+        double ox, oy;  // the ball lies 0.5 m ahead of the dribbler at (0, 0)
+        double lo, hi;
+    } cases[] = {
+        {0.5, 1.2, 0.0, 0.12},   // beside the ball, 1.2 m from it
+        {-0.6, -0.6, 0.0, 0.17}, // behind, 1.25 m from the ball
+        {-1.2, 0, 0.3, 0.5},     // straight behind, 1.7 m from the ball
+        {0.5, 2.8, 0.8, 1.0},    // beside, 2.8 m from the ball: more than a step
+    };
+    for (auto c : cases) {
+        dribbler(0, 0);
+        add_opp(3, c.ox, c.oy);
+        const double v = dribble_value();
+        EXPECT_GE(v, c.lo) << c.ox << "," << c.oy;
+        EXPECT_LE(v, c.hi) << c.ox << "," << c.oy;
+    }
 }
 
 TEST(Dribbling, ValueScaledNearTheGoalAndOnTheWing)
@@ -247,4 +270,62 @@ TEST(Dribbling, UnknownBallVelocityStopsTheBallInTheOwnHalf)
     dribble_step({1.0, 0}, 1, 0);
     ASSERT_EQ(world.slots.body_slot.type, CMD_KICK);
     EXPECT_LT(world.slots.body_slot.kick_power, server_params.maxpower);
+}
+
+namespace {
+
+// Where the planned kick leaves the ball relative to the dribbler after `cycles` cycles (1 or
+// 2), by the kick model and without noise: the ball keeps its kick velocity, decaying, and the
+// dribbler runs on at its speed, the planned dash included in the second cycle.
+double ball_distance_after_kick(int cycles)
+{
+    const ServerParams &sp = server_params;
+    const SelfState &me = world.self;
+    const BallState &b = world.field.ball;
+    const CommandSlot &slot = world.slots.body_slot;
+    PolarVector v{0, 0};
+    if (!is_dir_err(b.vdir))
+        v = polar_rotate({b.vel, b.vdir}, b.dir);
+    PolarVector a{std::min(kick_acceleration(slot.kick_power), 2.7), slot.kick_direction};
+    v = polar_add(v, a);
+    v.dist = std::min(v.dist, sp.ball_speed_max);
+    PolarVector ball = polar_add({b.dist, b.dir}, v);
+    double moved = me.speed;
+    if (cycles == 2) {
+        v.dist *= sp.ball_decay;
+        ball = polar_add(ball, v);
+        moved += me.speed * sp.player_decay + dribble_state.planned_power * sp.dash_power_rate * me.effort;
+    }
+    return polar_sub(ball, {moved, 0}).dist;
+}
+
+}  // namespace
+
+// Whatever the ball's place around the dribbler, a planned kick keeps the ball within his own
+// reach at the next decision: after the kick cycle (modes 0 and 3) or after the dash (mode 1).
+TEST(Dribbling, PlannedKickKeepsTheBallWithinReach)
+{
+    struct Case {
+        int mode, k;
+        double run_dir;
+    } plans[] = {{0, 1, 0}, {0, 3, 0}, {0, -4, 0}, {1, 0, 0}, {1, 2, 0}, {3, 0, PI / 4}, {3, -2, -PI / 4}};
+    const double psm = 1.05;
+    int checked = 0;
+    for (const Case &c : plans)
+        for (double speed : {0.0, 0.5})
+            for (double dist : {0.5, 0.9})
+                for (double dir : {0.0, PI / 4, -PI / 2, 3 * PI / 4, PI}) {
+                    dribbler(-10, 0, dir, dist);
+                    world.self.speed = speed;
+                    world.field.ball.vdir = 0;
+                    world.field.ball.vel = 0;
+                    dribble_step({0.5 * psm, c.run_dir}, c.k, c.mode);
+                    if (world.slots.body_slot.type != CMD_KICK)
+                        continue;
+                    ++checked;
+                    const int cycles = c.mode == 1 ? 2 : 1;
+                    EXPECT_LE(ball_distance_after_kick(cycles), server_params.kickable_margin)
+                        << "mode " << c.mode << " k " << c.k << " speed " << speed << " ball " << dist << "@" << dir;
+                }
+    EXPECT_GT(checked, 100);
 }

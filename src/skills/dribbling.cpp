@@ -372,6 +372,15 @@ int dribble_free(double D, int first)
         double d = o ? 0.25 * o->dist : 15;
         if (me.x + 15 > 36)
             d = std::min(d, std::max(36 - me.x, 1.5));
+        // The cone leaves out opponents on the flanks; the ball is not kicked to where one of
+        // them gets before me.
+        for (int i = 0; i < world.field.view_opps && d > 1.5; ++i) {
+            const PlayerState &p = world.field.opps[i];
+            if (is_dir_err(p.dir))
+                continue;
+            while (d > 1.5 && polar_sub({d, D}, {p.dist, p.dir}).dist < d + sp.kickable_margin)
+                d = std::max(0.8 * d, 1.5);
+        }
         PolarVector target{d, D};
         PolarVector k = kick_vector_to(target, 0.6 * sp.player_speed_max);
         kick(power_for_acceleration(k.dist), k.dir);

@@ -255,6 +255,35 @@ TEST(Dribbling, NoKickAtAPredictedBallOutOfReach)
     }
 }
 
+// The free run's kick ahead goes no farther than where an opponent on the flank, outside the
+// cone searched ahead, would get to the ball before the dribbler.
+TEST(Dribbling, FreeRunKickStopsShortOfAnOpponentOnTheFlank)
+{
+    struct {
+        double ox, oy;
+        double want;  // the kick's length, 0 when only shortened
+    } cases[] = {
+        {2, -11, 0},     // 65 degrees off the way (toward -15 degrees), 11 m out
+        {-0.5, -8, 0},   // beside and a little behind
+        {-5, 0, 15},     // behind: no threat to the run
+    };
+    for (auto c : cases) {
+        dribbler(10, 0, 0, 0.5);
+        PlayerState &o = add_opp(3, c.ox + 10, c.oy);
+        world.decision.redecide = 1;
+        dribble();
+        ASSERT_EQ(world.slots.body_slot.type, CMD_KICK) << c.ox << "," << c.oy;
+        const PolarVector t = world.behaviour_target;
+        if (c.want > 0) {
+            EXPECT_NEAR(t.dist, c.want, 1e-9) << c.ox << "," << c.oy;
+        } else {
+            EXPECT_LT(t.dist, 15.0) << c.ox << "," << c.oy;
+            EXPECT_GE(t.dist, 1.5) << c.ox << "," << c.oy;
+            EXPECT_GT(polar_sub(t, {o.dist, o.dir}).dist, t.dist) << c.ox << "," << c.oy;
+        }
+    }
+}
+
 TEST(Dribbling, UnknownBallVelocityStopsTheBallInTheOwnHalf)
 {
     dribbler(-10, 0);

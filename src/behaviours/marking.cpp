@@ -163,14 +163,20 @@ int go_to_x_point()
     return 0;
 }
 
+// Nearer the own goal than the ball: in the dribbler's way rather than behind him.
+bool goal_side(Vector2 p) { return vec_distance(p, OWN_GOAL) < vec_distance(ball_position(), OWN_GOAL); }
+
 // The opponent dribbles (the ball within his kickable distance) and no teammate is nearer the
-// ball than I am: I am the one to challenge the ball itself.
+// ball than I am: I am the one to challenge the ball itself. A nearer teammate chasing from
+// behind cannot catch a ball run at our goal, so the one in its way goes for it all the same.
 bool challenge_dribbler(PolarVector to_ball)
 {
     if (to_ball.dist > km())
         return false;
     const PlayerState *m = nearest_mate_to_point(ball_rel(), world.field.ball.dist);
-    return !m || m->goalie;
+    if (!m || m->goalie)
+        return true;
+    return body_dir_known() && goal_side(own_position()) && !goal_side({m->x, m->y});
 }
 
 // Runs at where I meet the dribbled ball, taking it on with me once I get there.

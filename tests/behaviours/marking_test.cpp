@@ -247,6 +247,40 @@ TEST(Marking, AttackPlayerChallengesTheDribbledBall)
     EXPECT_GT(vec_distance(world.marking.x_point, {-20.8, 3.0}), 0.5) << world.marking.trace_text;
 }
 
+// A teammate nearer the dribbled ball but behind the dribbler cannot stop him: the defender in
+// his way goes for the ball; a nearer teammate in his way is left to do it.
+TEST(Marking, DefenderInTheDribblersWayChallengesPastAChaser)
+{
+    struct Case {
+        Vector2 me;
+        Vector2 mate;
+        bool challenge;
+    } cases[] = {
+        {{-30.0, -6.0}, {-17.0, 3.0}, true},   // the nearer teammate chases from behind
+        {{-30.0, -6.0}, {-23.0, 3.0}, false},  // the nearer teammate stands in the way
+        {{-12.0, -6.0}, {-17.0, 3.0}, false},  // both behind him: the nearer one goes
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "me " << c.me.x << "," << c.me.y << " mate " << c.mate.x << "," << c.mate.y);
+        attack_world();
+        world.self.current_formation->role = ROLE_D;
+        place_self(c.me.x, c.me.y, 0.0, 0.0, 80);
+        world.field.opps[0] = add_opp(8, -20.0, 3.0);
+        world.field.view_opps = 1;
+        add_mate(5, c.mate.x, c.mate.y);
+        place_ball(-20.8, 3.0);
+        world.opp1_time = 0;
+        world.opp1_point = {-20.8, 3.0};
+        attack_player();
+        double off = vec_distance(world.marking.x_point, {-20.8, 3.0});
+        if (c.challenge) {
+            EXPECT_LT(off, 0.05) << world.marking.trace_text;
+        } else {
+            EXPECT_GT(off, 0.5) << world.marking.trace_text;
+        }
+    }
+}
+
 TEST(Marking, BallAtTheFeetGoesToTheBallHolderChoice)
 {
     attack_world();

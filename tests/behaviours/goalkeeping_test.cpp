@@ -11,6 +11,7 @@
 #include "support/world_fixture.h"
 #include "world/body_model.h"
 #include "world/geometry.h"
+#include "world/kick_model.h"
 
 namespace {
 
@@ -512,7 +513,8 @@ TEST_F(AfterCatch, ClearanceFromTheFreeKickStopsInsideTheField)
         ASSERT_EQ(body().type, CMD_KICK);
         ASSERT_STREQ(world.shot.shot_mode, "out");
         double a = world.behaviour_target.dir;  // the body faces +x
-        double roll = best_kick_speed_at(0.0, a) / (1.0 - server_params.ball_decay);
+        double roll = std::min(kick_acceleration(body().kick_power), server_params.ball_speed_max) /
+                      (1.0 - server_params.ball_decay);  // the kick placed, on a still ball
         EXPECT_GT(std::cos(a), 0.0) << c.seed;
         EXPECT_LE(std::fabs(c.y + roll * std::sin(a)), 34.0) << "y " << c.y << " seed " << c.seed;
     }

@@ -149,9 +149,72 @@ bool clears_the_area(const PassPlan &plan)
 // (from a corner across to the far side of the penalty spot).
 Vector2 upfield_target(double ball_x, double ball_y) { return {std::min(ball_x + 30.0, 40.0), 0.5 * ball_y}; }
 
+// A goal kick's pass below this is given away: their forwards wait at the edge of the area.
+constexpr double GOAL_KICK_PASS_WORTH = 0.3;
+constexpr double GOAL_KICK_FAN_STEP = 0.08726646259971647;  // 5 degrees
+constexpr int GOAL_KICK_FAN_STEPS = 12;
+constexpr double GOAL_KICK_FAN_MIN_COS = 0.5;  // within 60 degrees of upfield
+constexpr double GOAL_KICK_LINE_MARGIN = 2.0;  // the roll stops this far inside the touchline
+constexpr double GOAL_KICK_FREE_MARGIN = 10.0;  // farther off the path than this counts the same
+
+// The best receiver whose pass leaves the area; 0 when there is none.
+double best_goal_kick_pass(PassPlan &plan)
+{
+    plan.valid = 0;
+    double best = 0.0;
+    for (int i = 0; i < world.field.view_ours; ++i) {
+        PassPlan c{};
+        double s = evaluate_receiver(i, c);
+        if (s > best && c.valid && clears_the_area(c)) {
+            best = s;
+            plan = c;
+        }
+    }
+    return best;
+}
+
+// A goal kick without a pass: the full kick upfield turned, by steps toward our wing first,
+// onto the path that the opponents reach least before the ball, stopping inside the field.
+// Straight up the middle it went to their forwards waiting at the edge of the area.
+Vector2 goal_kick_target(double bx, double by)
+{
+    const ServerParams &sp = server_params;
+    Vector2 up = upfield_target(bx, by);
+    double len = std::hypot(up.x - bx, up.y - by);
+    double d0 = std::atan2(up.y - by, up.x - bx);
+    double roll = std::min(kick_acceleration(sp.maxpower), sp.ball_speed_max) / (1.0 - sp.ball_decay);
+    double wing = by >= 0.0 ? 1.0 : -1.0;
+    double best_dir = d0, best_margin = -1e9;
+    for (int k = 0; k <= 2 * GOAL_KICK_FAN_STEPS; ++k) {
+        int j = (k + 1) / 2 * (k % 2 ? 1 : -1);
+        double g = d0 + wing * j * GOAL_KICK_FAN_STEP;
+        if (std::cos(g) < GOAL_KICK_FAN_MIN_COS || std::fabs(by + roll * std::sin(g)) > 34.0 - GOAL_KICK_LINE_MARGIN)
+            continue;
+        double c = std::cos(g), s = std::sin(g);
+        double m = GOAL_KICK_FREE_MARGIN;
+        for (int i = 0; i < world.field.view_opps; ++i) {
+            const PlayerState &o = world.field.opps[i];
+            if (o.time == TIME_EMPTY)
+                continue;
+            double ox = o.x - bx, oy = o.y - by;
+            double along = ox * c + oy * s;
+            if (along <= 0.0 || along > roll)
+                continue;
+            double across = std::fabs(oy * c - ox * s);
+            m = std::min(m, across - along * sp.player_speed_max / sp.ball_speed_max);
+        }
+        if (m > best_margin) {
+            best_margin = m;
+            best_dir = g;
+        }
+    }
+    return {bx + len * std::cos(best_dir), by + len * std::sin(best_dir)};
+}
+
 // One kick that puts the ball into play for good: the taker may not touch it again before
 // another player has, so there is no tap and no second kick. A pass to the best receiver
-// (never one inside our penalty area, so a goal kick leaves it), else a full kick upfield.
+// (at a goal kick the best one beyond our penalty area, and only a fair one), else a full kick
+// upfield.
 // 1 when the kick was placed.
 int set_play_kick()
 {
@@ -165,13 +228,14 @@ int set_play_kick()
     double end_speed = 0.0;
     int pm = world.field.play_mode;
     bool goal_kick = pm == PM_GOAL_KICK_L || pm == PM_GOAL_KICK_R;
-    if (choose_pass() > 0.0 && plan.valid && (!goal_kick || clears_the_area(plan))) {
+    double worth = goal_kick ? best_goal_kick_pass(plan) : choose_pass();
+    if (worth > (goal_kick ? GOAL_KICK_PASS_WORTH : 0.0) && plan.valid) {
         target = plan.target;
         end_speed = plan.end_speed;
         pe.through = plan.through;
         pe.receiver = plan.receiver;
     } else {
-        target = abs_to_rel(upfield_target(b.x, b.y));
+        target = abs_to_rel(goal_kick ? goal_kick_target(b.x, b.y) : upfield_target(b.x, b.y));
         end_speed = sp.ball_speed_max;  // beyond any single kick: the strongest one
     }
     PolarVector k{};

@@ -248,7 +248,23 @@ int clear_ball()
     }
 }
 
-int shoot_out()
+namespace {
+
+// Keeps off the touchlines by this much: a ball rolled out is the opponents' kick-in.
+constexpr double IN_FIELD_MARGIN = 2.0;
+
+// The global direction turned toward the x axis just enough that a ball rolling `roll` metres
+// from (x, y) stops inside the touchlines; unchanged for a kick backward.
+double keep_roll_in_field(double g, double y, double roll)
+{
+    if (std::cos(g) <= 0.0 || roll <= 0.0)
+        return g;
+    double edge = 34.0 - IN_FIELD_MARGIN;
+    double s = std::clamp(std::sin(g), std::max(-1.0, (-edge - y) / roll), std::min(1.0, (edge - y) / roll));
+    return std::asin(s);
+}
+
+int shoot_out_as(bool in_field)
 {
     world.decision.redecide = 0;
     if (!body_dir_known()) {
@@ -274,6 +290,13 @@ int shoot_out()
     if (std::fabs(normalize_angle(a + world.self.body_dir)) > 5 * PI / 6)
         a = normalize_angle(-world.self.body_dir);  // straight toward the opponent goal line
     a = normalize_angle(a);
+    if (in_field) {
+        const BallState &b = world.field.ball;
+        const ServerParams &sp = server_params;
+        double roll = std::min(kick_acceleration(sp.maxpower), sp.ball_speed_max) / (1.0 - sp.ball_decay);
+        double g = keep_roll_in_field(normalize_angle(a + world.self.body_dir), b.y, roll);
+        a = normalize_angle(g - world.self.body_dir);
+    }
 
     set_shot({105, a}, "out");
     kick(server_params.maxpower, kick_toward_direction(a).dir);
@@ -281,6 +304,12 @@ int shoot_out()
     world.decision.redecide = 1;
     return 0;
 }
+
+}  // namespace
+
+int shoot_out() { return shoot_out_as(false); }
+
+int shoot_out_in_field() { return shoot_out_as(true); }
 
 void choose_with_ball()
 {

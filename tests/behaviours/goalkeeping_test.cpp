@@ -7,9 +7,11 @@
 #include "behaviours/positioning.h"
 #include "init/server_params.h"
 #include "skills/interception.h"
+#include "skills/kicking.h"
 #include "support/world_fixture.h"
 #include "world/body_model.h"
 #include "world/geometry.h"
+#include "world/kick_model.h"
 
 namespace {
 
@@ -488,4 +490,32 @@ TEST_F(AfterCatch, WithoutDirectionItTurnsByHalfTheViewAngle)
     ASSERT_EQ(body().type, CMD_TURN);
     EXPECT_NEAR(body().turn_moment, PI / 2, 1e-12);
     EXPECT_EQ(world.own_goalie_has_ball, 1) << "the catch is still to be played";
+}
+
+// The goalie's free kick with no pass worth playing: opponents across the arc in front turn
+// the clearance toward a wing, yet the ball stops inside the touchlines, whichever way the turn
+// goes (a ball rolled out was the opponents' kick-in in our half).
+TEST_F(AfterCatch, ClearanceFromTheFreeKickStopsInsideTheField)
+{
+    struct Case {
+        double y;
+        unsigned seed;
+    } cases[] = {{0.0, 1}, {0.0, 2}, {0.0, 3}, {0.0, 4}, {6.0, 5}, {-6.0, 6}};
+    for (const Case &c : cases) {
+        SetUp();
+        hold_with_score(0.0);
+        place_self(-38.0, c.y, 0.0);
+        place_ball(-37.5, c.y);
+        for (int k = -3; k <= 3; ++k)
+            add_opp(5 + k, -38.0 + 11.0 * std::cos(0.35 * k), c.y + 11.0 * std::sin(0.35 * k));
+        std::srand(c.seed);
+        ASSERT_EQ(cycle(), 0);
+        ASSERT_EQ(body().type, CMD_KICK);
+        ASSERT_STREQ(world.shot.shot_mode, "out");
+        double a = world.behaviour_target.dir;  // the body faces +x
+        double roll = std::min(kick_acceleration(body().kick_power), server_params.ball_speed_max) /
+                      (1.0 - server_params.ball_decay);  // the kick placed, on a still ball
+        EXPECT_GT(std::cos(a), 0.0) << c.seed;
+        EXPECT_LE(std::fabs(c.y + roll * std::sin(a)), 34.0) << "y " << c.y << " seed " << c.seed;
+    }
 }

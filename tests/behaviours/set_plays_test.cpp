@@ -329,7 +329,7 @@ TEST_F(SetPlays, KickinPassesToAFreeTeammateAndAnnouncesIt)
         kickin_state.kickin_ready = 1;
         world.decision.redecide = 0;
         kickin();
-        ASSERT_EQ(world.pass_plan.valid, 1);
+        ASSERT_EQ(world.pass_plan.valid, c.pass ? 1 : 0);
         ASSERT_EQ(body().type, CMD_KICK);
         if (!c.pass) {
             // He would meet the ball inside the area, where it is still our goal kick.
@@ -349,6 +349,73 @@ TEST_F(SetPlays, KickinPassesToAFreeTeammateAndAnnouncesIt)
         }
         EXPECT_NE(std::string(world.slots.say_slot.say_text).find("Passing"), std::string::npos);
         EXPECT_EQ(world.decision.set_play_taker, TAKER_IN_PLAY);
+    }
+}
+
+// A goal kick goes to the best receiver beyond the area even when one inside it rates higher,
+// and not at all on a poor rating; without a pass its full kick keeps off the opponents
+// waiting at the edge of the area (up the middle the second touch was theirs).
+TEST_F(SetPlays, GoalKickPassesBeyondTheAreaOrKicksPastTheForwards)
+{
+    struct Mate {
+        int unum;
+        double x, y;
+    };
+    struct Case {
+        const char *what;
+        double by;  // the ball at (-47, by), 0.3 m in front of me; I face +x
+        Mate mates[2];
+        int receiver;  // 0: no pass
+    } cases[] = {
+        {"a mate inside the grown area and one beyond", 9.16, {{8, -33.0, 12.0}, {7, -24.0, 24.0}}, 7},
+        {"right side", -9.16, {{8, -33.0, -12.0}, {7, -24.0, -24.0}}, 7},
+        {"the one beyond is marked", 9.16, {{8, -33.0, 12.0}, {7, -4.0, 3.0}}, 0},
+        {"nobody", 9.16, {{0, 0.0, 0.0}, {0, 0.0, 0.0}}, 0},
+        {"nobody, right side", -9.16, {{0, 0.0, 0.0}, {0, 0.0, 0.0}}, 0},
+    };
+    const ServerParams &sp = server_params;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        std::strcpy(team_config.team_name, "Ours");
+        const double bx = -47.0, by = c.by, side = by >= 0.0 ? 1.0 : -1.0;
+        place_self(bx - 0.3, by, 0.0);
+        place_ball(bx, by);
+        for (const Mate &m : c.mates)
+            if (m.unum)
+                add_mate(m.unum, m.x, m.y);
+        // Their forwards at the edge of the area, across the middle, and one marking No. 7.
+        Vector2 opps[] = {{-35.0, side * 6.0}, {-35.0, -side * 2.0}, {-29.0, side * 3.0}, {-24.0, -side * 4.0},
+                          {-3.0, 2.0}};
+        for (int i = 0; i < 5; ++i)
+            add_opp(2 + i, opps[i].x, opps[i].y);
+        world.field.offside_line = 52.5;
+        world.field.play_mode = PM_GOAL_KICK_L;
+        kickin_state.kickin_ready = 1;
+        world.decision.redecide = 0;
+        kickin();
+        ASSERT_EQ(body().type, CMD_KICK);
+        if (c.receiver) {
+            EXPECT_EQ(world.pass_plan.valid, 1);
+            EXPECT_EQ(world.pass_plan.receiver, c.receiver);
+            EXPECT_EQ(world.pass_exec.receiver, c.receiver);
+            continue;
+        }
+        EXPECT_EQ(world.pass_exec.receiver, -1) << "no pass";
+        EXPECT_NEAR(body().kick_power, 100.0, 1e-9);
+        double g = body().kick_direction;  // I face +x: global
+        double roll = sp.ball_speed_max / (1.0 - sp.ball_decay);
+        EXPECT_GT(std::cos(g), 0.5) << "upfield";
+        EXPECT_LE(std::fabs(by + std::min(roll, 45.0) * std::sin(g)), 34.0) << "inside the field";
+        for (const Vector2 &o : opps) {
+            double ox = o.x - bx, oy = o.y - by;
+            double along = ox * std::cos(g) + oy * std::sin(g);
+            double across = std::fabs(oy * std::cos(g) - ox * std::sin(g));
+            if (along > 0.0) {
+                EXPECT_GT(across - along * sp.player_speed_max / sp.ball_speed_max, 0.0)
+                    << "reached by the opponent at " << o.x << ", " << o.y;
+            }
+        }
     }
 }
 

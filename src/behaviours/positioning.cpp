@@ -41,7 +41,9 @@ bool should_turn(PolarVector p, double s, double r, int mode)
             a = std::max(a, PI / 20);
         return std::fabs(p.dir) > std::fabs(a);
     }
-    double a = std::max(r / (p.dist + 0.001), 0.0);
+    // A target that moves a little each cycle would otherwise cost a turn every other cycle:
+    // a dash that passes within kicking distance of it is good enough.
+    double a = std::max(std::max(r, sp.player_size + sp.kickable_margin) / (p.dist + 0.001), 0.0);
     if (std::fabs(std::sin(p.dir)) > a)
         return true;
     if (std::fabs(p.dir) > PI / 2 && !(mode & GOTO_BACKWARDS_OK))

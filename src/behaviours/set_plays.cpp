@@ -151,7 +151,7 @@ Vector2 upfield_target(double ball_x, double ball_y) { return {std::min(ball_x +
 
 // A goal kick's pass below this is given away: their forwards wait at the edge of the area.
 constexpr double GOAL_KICK_PASS_WORTH = 0.3;
-constexpr double GOAL_KICK_FAN_STEP = 0.08726646259971647;  // 5 degrees
+constexpr double GOAL_KICK_FAN_STEP = deg_to_rad(5.0);
 constexpr int GOAL_KICK_FAN_STEPS = 12;
 constexpr double GOAL_KICK_FAN_MIN_COS = 0.5;  // within 60 degrees of upfield
 constexpr double GOAL_KICK_LINE_MARGIN = 2.0;  // the roll stops this far inside the touchline
@@ -182,7 +182,7 @@ Vector2 goal_kick_target(double bx, double by)
     Vector2 up = upfield_target(bx, by);
     double len = std::hypot(up.x - bx, up.y - by);
     double d0 = std::atan2(up.y - by, up.x - bx);
-    double roll = std::min(kick_acceleration(sp.maxpower), sp.ball_speed_max) / (1.0 - sp.ball_decay);
+    double roll = full_kick_roll();
     double wing = by >= 0.0 ? 1.0 : -1.0;
     double best_dir = d0, best_margin = -1e9;
     for (int k = 0; k <= 2 * GOAL_KICK_FAN_STEPS; ++k) {

@@ -292,9 +292,7 @@ int shoot_out_as(bool in_field)
     a = normalize_angle(a);
     if (in_field) {
         const BallState &b = world.field.ball;
-        const ServerParams &sp = server_params;
-        double roll = std::min(kick_acceleration(sp.maxpower), sp.ball_speed_max) / (1.0 - sp.ball_decay);
-        double g = keep_roll_in_field(normalize_angle(a + world.self.body_dir), b.y, roll);
+        double g = keep_roll_in_field(normalize_angle(a + world.self.body_dir), b.y, full_kick_roll());
         a = normalize_angle(g - world.self.body_dir);
     }
 

@@ -78,6 +78,12 @@ double travel_between(double s0, double s1)
     return std::max((s0 - s1) / (1.0 - server_params.ball_decay), 0.0);
 }
 
+double full_kick_roll()
+{
+    const ServerParams &sp = server_params;
+    return travel_between(std::min(kick_acceleration(sp.maxpower), sp.ball_speed_max), 0.0);
+}
+
 double speed_after(double d, double s0) { return std::max(s0 - (1.0 - server_params.ball_decay) * d, 0.0); }
 
 double cycles_to_travel(double d, double s0)

@@ -12,6 +12,8 @@ PolarVector ball_velocity_body();
 double travel_from_max(double v);
 double travel_between(double s0, double s1);
 double speed_after(double d, double s0);
+// How far a still ball rolls from the full-power kick.
+double full_kick_roll();
 // Cycles (not whole) to roll d from s0; 100 for a ball about still or one that never gets that far.
 double cycles_to_travel(double d, double s0);
 // Cycles the nearest opponent needs to reach the ball; 11 with none within 11 cycles' run.

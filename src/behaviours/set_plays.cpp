@@ -124,6 +124,23 @@ Vector2 kickin_approach(double bx, double by)
     return {bx - sp.kickable_margin, by};
 }
 
+// The look-around and the last steps to the ball take up to this many cycles.
+constexpr int KICKIN_LOOK_CYCLES = 25;
+
+// The walk to the ball saves stamina, unless it would come too late: the referee drops the
+// ball when a set play waits drop_ball_time cycles, which gives the other side a free ball
+// (pushed 9.15 m off it, and out of a penalty area onto its corner).
+double kickin_approach_speed(double dist)
+{
+    const ServerParams &sp = server_params;
+    double gain = sustainable_speed_gain();
+    if (sp.drop_ball_time <= 0)
+        return gain;
+    int waited = static_cast<int>(world.decision.cycles_since_play_mode_change);
+    int left = std::max(sp.drop_ball_time - waited - KICKIN_LOOK_CYCLES, 1);
+    return std::min(std::max(gain, dist / left), sp.player_speed_max);
+}
+
 // Our penalty area grown by this much: a goal kick's pass goes to a receiver beyond it, so that
 // the ball is out before he meets it.
 constexpr double GOAL_KICK_RECEIVER_ROOM = 6.0;
@@ -345,7 +362,8 @@ int kickin()
         slowly_go_to_ball();
     if (!st.kickin_arrived) {
         Vector2 a = kickin_approach(b.x, b.y);
-        if (go_to_point(a, sustainable_speed_gain(), 0.5 * server_params.kickable_margin, 1, 0) == GOTO_PLACED)
+        double speed = kickin_approach_speed(vec_distance(a, {me.x, me.y}));
+        if (go_to_point(a, speed, 0.5 * server_params.kickable_margin, 1, 0) == GOTO_PLACED)
             return 0;
     }
     st.kickin_arrived = 1;

@@ -75,6 +75,7 @@ const ServerParamEntry param_table[] = {
     {"recv_step", &s.recv_step, PARAM_INT},
     {"say_msg_size", &s.say_msg_size, PARAM_INT},
     {"use_offside", &s.use_offside, PARAM_ON_OFF},
+    {"drop_ball_time", &s.drop_ball_time, PARAM_INT},
     {"server_silence", &s.server_silence, PARAM_INT},
     {"server_silence_before_kick_off", &s.server_silence_before_kick_off, PARAM_INT},
     {"", nullptr, PARAM_INT},
@@ -124,6 +125,7 @@ void set_defaults()
     s.send_step = 150;
     s.recv_step = 10;
     s.say_msg_size = 512;
+    s.drop_ball_time = 100;
     s.server_silence = 5000;
     s.server_silence_before_kick_off = 60000;
 }

@@ -60,6 +60,7 @@ struct ServerParams {
     int recv_step;
     int say_msg_size;
     int use_offside;
+    int drop_ball_time;  // cycles a set play may wait before the referee drops the ball; 0 never
     // The player's own patience, not the simulator's: how long (ms) the server may say
     // nothing before the player takes it as gone, in play and while waiting before kick-off.
     int server_silence;

@@ -196,6 +196,26 @@ TEST_F(SetPlays, KickinWalksUpLooksAroundAndTaps)
     EXPECT_EQ(kickin_state.kickin_ready, 0);
 }
 
+// The walk to the ball saves stamina while there is time, and hurries before the referee
+// would drop the ball (drop_ball_time after the set play began).
+TEST_F(SetPlays, KickinWalkHurriesBeforeTheBallWouldBeDropped)
+{
+    auto dash_after = [&](unsigned waited, int drop_ball_time) {
+        SetUp();
+        server_params.drop_ball_time = drop_ball_time;
+        place_ball(13.0, 0.0);  // approach point 11.9 m ahead
+        world.decision.cycles_since_play_mode_change = waited;
+        kickin();
+        EXPECT_EQ(body().type, CMD_DASH) << waited;
+        return body().dash_power;
+    };
+    double early = dash_after(0, 100);
+    EXPECT_LT(early, 0.5 * 100.0) << "time enough: the stamina-saving walk";
+    EXPECT_NEAR(dash_after(90, 0), early, 1e-9) << "never dropped: no hurry";
+    EXPECT_GT(dash_after(55, 100), early + 20.0) << "20 cycles left for 11.9 m";
+    EXPECT_NEAR(dash_after(90, 100), 100.0, 1e-9) << "too late for anything but the fastest run";
+}
+
 // The re-decisions of a kick-in in progress (every ninth step at the latest) keep its
 // look-around; only a kick-in chosen anew after a pause starts it again.
 TEST_F(SetPlays, KickinLookAroundSurvivesReDecisionsWhileItRuns)

@@ -143,6 +143,9 @@ TEST_P(TeamPlay, GoalKickForUsLeavesTheAreaWithoutAFault)
     ASSERT_GE(kick, 0) << "nobody of ours took the goal kick by cycle " << lines.back().cycle;
     int on = first_index(lines, "play_on", goal_kick);
     ASSERT_GE(on, 0) << "the ball never left the area";
+    // Kicked while the goal kick stood: after drop_ball_time the referee drops the ball on the
+    // corner of the area, and play goes on all the same.
+    ASSERT_LT(kick, on) << "not taken before the drop ball at cycle " << lines[on].cycle;
     EXPECT_LE(lines[on].cycle - lines[kick].cycle, 15) << "out of the area soon after the kick";
     for (const char *fault : {"free_kick_fault_l", "free_kick_r", "drop_ball"})
         EXPECT_EQ(first_index(lines, fault, goal_kick), -1) << fault;

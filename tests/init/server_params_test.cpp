@@ -47,6 +47,7 @@ TEST_F(ServerConf, OurFileGivesTheFixtureValues)
     SAME(maxneckmoment); SAME(minneckmoment); SAME(maxneckang); SAME(minneckang); SAME(wind_dir);
     SAME(wind_force); SAME(half_time); SAME(port); SAME(simulator_step); SAME(send_step);
     SAME(recv_step); SAME(say_msg_size); SAME(use_offside);
+    SAME(drop_ball_time);
 #undef SAME
     EXPECT_DOUBLE_EQ(loaded.kickable_margin, 1.085);
 }
@@ -66,6 +67,7 @@ TEST_F(ServerConf, DefaultsAndDerivedValues)
     EXPECT_EQ(s.port, 0);
     EXPECT_EQ(s.say_msg_size, 512);
     EXPECT_EQ(s.use_offside, 0);
+    EXPECT_EQ(s.drop_ball_time, 100);
 
     load("simulator_step 20\nwind_dir 90\nkickable_margin 0.7\n");
     EXPECT_EQ(s.simulator_step, 20000);

@@ -105,6 +105,7 @@ void set_test_server_params()
     s.recv_step = 10000;
     s.say_msg_size = 512;
     s.use_offside = 1;
+    s.drop_ball_time = 100;
 }
 
 void reset_test_world(int side, int unum, int goalie)

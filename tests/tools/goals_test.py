@@ -194,6 +194,30 @@ class AttacksAndSetPlays(unittest.TestCase):
         self.assertEqual(ends, [("l", "tackled"), ("l", "out over the goal line"),
                                 ("l", "caught by the goalie")])
 
+    def test_shots_by_distance_and_how_they_ended(self):
+        b = MatchBuilder()
+        b.set_ball(40, 0).mode("play_on").wait(2)
+        b.kick("l", 10, to=(53, 0), cycles=4)                    # 12.5 m: in
+        b.goal("l")
+        b.set_ball(30, 0).mode("play_on").wait(2)
+        b.kick("l", 9, to=(50, 0), cycles=8)                     # 22.5 m: caught
+        b.mode("free_kick_r")                   # the catch shows in the free kick's first frame
+        b.kick("r", 1, to=(50, 0), cycles=1, how="catch").wait(3)
+        b.set_ball(35, 2).mode("play_on").wait(2)
+        b.kick("l", 7, to=(42, 1), cycles=3)                     # 17.6 m: blocked
+        b.kick("r", 4, to=(20, 5), cycles=5)
+        b.set_ball(-28, 3).wait(2)
+        b.kick("r", 9, to=(-53, 1), cycles=10)                   # theirs, 24.7 m: out
+        b.mode("goal_kick_l").wait(3)
+        report = goals.Report()
+        report.add_match(rcg.read_game_log(b.text().splitlines()), None, {"Alpha"})
+        table = next(rows for title, _h, rows in report.tables() if title.startswith("Shots"))
+        self.assertEqual([r[:4] + r[5:] for r in table], [
+            ["ours", "12 to 16 m", 1, 1, 0, 0, 0, 0, 0],
+            ["ours", "16 to 20 m", 1, 0, 0, 0, 1, 0, 0],
+            ["ours", "20 to 25 m", 1, 0, 1, 0, 0, 0, 0],
+            ["theirs", "20 to 25 m", 1, 0, 0, 0, 0, 0, 1]])
+
     def test_set_plays_that_wait_or_fault_and_kicks_out_of_reach(self):
         b = MatchBuilder()
         b.set_ball(-20, -34).mode("kick_in_l").wait(100)

@@ -160,6 +160,45 @@ def is_shot(match, touch, side):
     return travel + 3.0 >= math.hypot(dx, touch.vy * along)
 
 
+SHOT_BINS = ((12.0, "under 12 m"), (16.0, "12 to 16 m"), (20.0, "16 to 20 m"),
+             (25.0, "20 to 25 m"), (float("inf"), "25 m and more"))
+
+
+def shot_distance_bin(dist):
+    return next(name for top, name in SHOT_BINS if dist < top)
+
+
+def shot_outcomes(match, touch_list):
+    """Every shot (is_shot) of either side with its distance from the ball to the centre of the
+    goal it aims at and how it ended: "goal" (the referee's goal before the next touch), "caught",
+    "the goalie's touch" (his kick or tackle, no catch), "hit a field player" (the next touch an
+    opponent's), "ours again" (the shooting side's next touch), "out" (another stoppage first),
+    or "end" (nothing follows)."""
+    stops = [(i, m) for i, m in match.mode_changes if m != "play_on"]
+    out = []
+    touches = [t for t in touch_list if t.kind != "collide"]
+    for k, t in enumerate(touches):
+        if not is_shot(match, t, t.side):
+            continue
+        gx = PITCH_HALF_X * forward(t.side)
+        dist = math.hypot(gx - t.x, t.y)
+        nxt = touches[k + 1] if k + 1 < len(touches) else None
+        stop = next(((i, m) for i, m in stops if i > t.i), None)
+        if stop and (nxt is None or stop[0] < nxt.i):  # a touch at the change caused it
+            how = "goal" if stop[1] == "goal_" + t.side else "out"
+        elif nxt is None:
+            how = "end"
+        elif nxt.side == t.side:
+            how = "ours again"
+        elif nxt.kind == "catch":
+            how = "caught"
+        else:
+            keeper = match.frames[nxt.i].player(nxt.side, nxt.unum)
+            how = "the goalie's touch" if keeper is not None and keeper.goalie else "hit a field player"
+        out.append((t, dist, how))
+    return out
+
+
 class Possession:
     """A run of touches by one side, ended by the other side's touch or a stoppage. start and
     end are frame indices; touches its touches; restart the restart it began with (or None);

@@ -85,6 +85,7 @@ class Report:
         self.attack_behaviour = Tally()  # (end, behaviour of our last player on the ball)
         self.their_attacks = Tally()
         self.set_plays = {}    # (whose, kind) -> [count, wait total, drop balls, faults, lost]
+        self.shots = {}        # (whose, distance bin) -> Tally of how the shots ended
         self.kick_faults = Tally()
         self.faults = Tally()
         self.fault_behaviours = Tally()
@@ -126,6 +127,12 @@ class Report:
                 row[3] += sp.result == "fault"
                 row[4] += sp.second is not None and sp.second.side != sp.side
                 row[5] += sp.result == "lost"
+        for t, dist, how in ev.shot_outcomes(match, facts.touches):
+            for s in sides:
+                whose = "ours" if t.side == s else "theirs"
+                if whose == "theirs" and t.side in sides:
+                    continue  # ours against ours: counted as ours
+                self.shots.setdefault((whose, ev.shot_distance_bin(dist)), Tally()).add(how)
         for side, _unum, _i, what, behaviour, dist, _speed in classify.kick_faults(facts):
             if side in sides:
                 reach = "at the edge (< 1.3 m)" if dist < 1.3 else "farther"
@@ -212,6 +219,20 @@ class Report:
         out.append(("Set plays", ["whose", "restart", "count", "mean wait (cycles)",
                                   "drop balls", "free-kick faults", "second touch theirs",
                                   "lost within 50 cycles of the kick"], rows))
+        if self.shots:
+            order = [name for _top, name in ev.SHOT_BINS]
+            rows = []
+            for (whose, dist), tally in sorted(self.shots.items(),
+                                               key=lambda kv: (kv[0][0], order.index(kv[0][1]))):
+                n, c = tally.total(), tally.counts
+                rows.append([whose, dist, n, c.get("goal", 0), pct(c.get("goal", 0), n),
+                             c.get("caught", 0), c.get("the goalie's touch", 0),
+                             c.get("hit a field player", 0), c.get("ours again", 0),
+                             c.get("out", 0) + c.get("end", 0)])
+            out.append(("Shots by the distance to the goal and how they ended",
+                        ["whose", "distance", "shots", "goals", "share", "caught",
+                         "the goalie's touch", "hit a field player", "the shooters' again",
+                         "out"], rows))
         if self.kick_faults.total():
             out.append(("Our kicks and catches at a ball out of reach, by behaviour",
                         ["command", "behaviour", "ball", "count"],

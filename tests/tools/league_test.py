@@ -176,6 +176,22 @@ class League(unittest.TestCase):
             assert_played(self, x, 200)
 
 
+class Runner(unittest.TestCase):
+    def test_matches_start_one_gap_apart(self):
+        import local_runner
+        started = []
+        with tempfile.TemporaryDirectory() as tmp:
+            def command_of(i):
+                started.append(time.monotonic())
+                return ["true"]
+            outcome = local_runner.run(range(4), 4, command_of, lambda i: os.path.join(tmp, str(i)),
+                                       lambda *a: False, lambda n: None, lambda: False, 0.2)
+        self.assertEqual(outcome, "done")
+        self.assertEqual(len(started), 4)
+        gaps = [b - a for a, b in zip(started, started[1:])]
+        self.assertTrue(all(g >= 0.19 for g in gaps), gaps)
+
+
 if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("--agent", required=True)

@@ -36,6 +36,11 @@ PLAY = os.path.join(REPO, "scripts", "play")
 # match options: stored in league.json, must agree on a resume
 MATCH_OPTIONS = ("server", "step_ms", "halves", "half_cycles", "players", "seed")
 DEFAULT_STEP = {"pitch": 20, "rcssserver": 100}
+# Matches started together start their servers' steps in phase, and end together to start the
+# next ones so again: every player of every match wakes in the same instant. 84 matches started
+# at once on 15 cores lost 118 of their first 170 to missed cycles; three leagues of 28 started
+# apart lost none in 1400.
+START_GAP_S = 0.3
 
 
 class LeagueError(Exception):
@@ -591,7 +596,7 @@ def main(argv):
         outcome = local_runner.run(
             pending, lambda: state["jobs"], lambda i: play_command(settings, i, out), lambda i: match_dir(out, i),
             lambda i, status, wall, cpu: take(record_of(settings, out, i, status, wall, cpu)),
-            tick, lambda: bool(stop))
+            tick, lambda: bool(stop), START_GAP_S)
     else:
         outcome = "done"
     Progress.clear()

@@ -80,9 +80,10 @@ def terminate(runs):
                     pass
 
 
-def run(pending, jobs, command_of, dir_of, on_done, on_tick, should_stop):
+def run(pending, jobs, command_of, dir_of, on_done, on_tick, should_stop, start_gap=0.0):
     """Plays the matches of PENDING (indices, in order), JOBS at once (a number, or a function
-    asked before each start). COMMAND_OF(i) and DIR_OF(i) give a
+    asked before each start), each started at least START_GAP seconds after the one before.
+    COMMAND_OF(i) and DIR_OF(i) give a
     match's play command and directory; ON_DONE(i, status, wall_s, cpu_s) takes each ended
     match and returns True to stop the league; ON_TICK(running count) redraws the progress;
     SHOULD_STOP() tells of a signal. Returns 'done', 'stopped' (by ON_DONE) or 'interrupted'.
@@ -92,6 +93,7 @@ def run(pending, jobs, command_of, dir_of, on_done, on_tick, should_stop):
     limit = jobs if callable(jobs) else (lambda: jobs)
     outcome = "done"
     last_tick = 0.0
+    last_start = None
     while queue or running:
         if outcome == "done" and should_stop():
             outcome = "interrupted"
@@ -115,8 +117,11 @@ def run(pending, jobs, command_of, dir_of, on_done, on_tick, should_stop):
         if outcome != "done":
             queue = []
         while queue and len(running) < limit():
+            if last_start is not None and time.monotonic() - last_start < start_gap:
+                break
             i = queue.pop(0)
             running.append(start(i, command_of(i), dir_of(i)))
+            last_start = running[-1].started
         now = time.monotonic()
         if ended or now - last_tick > 1.0:
             on_tick(len(running))

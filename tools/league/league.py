@@ -38,7 +38,7 @@ MATCH_OPTIONS = ("server", "step_ms", "halves", "half_cycles", "players", "seed"
 DEFAULT_STEP = {"pitch": 20, "rcssserver": 100}
 # Matches started together start their servers' steps in phase, and end together to start the
 # next ones so again: every player of every match wakes in the same instant. 84 matches started
-# at once on 15 cores lost 118 of their first 170 to missed cycles; three leagues of 28 started
+# at once on 15 cores lost 116 of the next 180 to missed cycles; three leagues of 28 started
 # apart lost none in 1400.
 START_GAP_S = 0.3
 

@@ -218,6 +218,26 @@ class AttacksAndSetPlays(unittest.TestCase):
             ["ours", "20 to 25 m", 1, 0, 1, 0, 0, 0, 0],
             ["theirs", "20 to 25 m", 1, 0, 0, 0, 0, 0, 1]])
 
+    def test_last_kicks_by_behaviour_and_third_and_who_had_the_ball_next(self):
+        b = MatchBuilder()
+        b.set_ball(-30, 0).mode("play_on").wait(2)
+        b.kick("l", 4, to=(-10, 0), cycles=5)                    # own third, to a teammate
+        b.kick("l", 8, to=(-8, 0), cycles=2)                     # a dribble: its last kick counts
+        b.kick("l", 8, to=(-6, 0), cycles=2)
+        b.kick("r", 7, to=(20, 0), cycles=8)                     # theirs: not counted
+        b.kick("l", 9, to=(40, 35), cycles=8)                    # over the touchline
+        b.mode("kick_in_r").wait(3)
+        text = "".join(f"labels\t1\tAlpha\tl\t{u}\tP{u}\n0\t0\t{lb}\tplay_on\tcontrol\n"
+                       for u, lb in ((4, "pass"), (8, "dribble"), (9, "clear ball")))
+        facts = facts_of(b, text)
+        report = goals.Report()
+        report.add_match(facts.match, facts.labels, {"Alpha"})
+        table = next(rows for title, _h, rows in report.tables() if title.startswith("Our last kicks"))
+        self.assertEqual(sorted(table), [
+            ["clear ball", "opponents'", 1, "0 %", "0 %", "0 %", "100 %"],
+            ["dribble", "middle", 1, "0 %", "100 %", "0 %", "0 %"],
+            ["pass", "own", 1, "100 %", "0 %", "0 %", "0 %"]])
+
     def test_set_plays_that_wait_or_fault_and_kicks_out_of_reach(self):
         b = MatchBuilder()
         b.set_ball(-20, -34).mode("kick_in_l").wait(100)

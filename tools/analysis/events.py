@@ -199,6 +199,41 @@ def shot_outcomes(match, touch_list):
     return out
 
 
+KICK_OUTCOMES = ("a teammate", "an opponent", "a stoppage for us", "a stoppage for them", "nothing")
+
+
+def third_of(side, x):
+    """The third of the field x lies in, seen from the side: "own", "middle" or "opponents'"."""
+    x *= forward(side)
+    return "own" if x < -THIRD_X else "opponents'" if x > THIRD_X else "middle"
+
+
+def kick_outcomes(match, touch_list):
+    """Every player's last kick in play before another player's touch or a stoppage, with who had
+    the ball next: "a teammate", "an opponent" (also a touch of theirs in the same step), "a
+    stoppage for us" / "for them" (the side the referee's next mode names: a goal, a kick-in, a
+    free kick...), or "nothing" (the log ends)."""
+    stops = [(i, m) for i, m in match.mode_changes if m != "play_on"]
+    touches = [t for t in touch_list if t.kind != "collide"]
+    out = []
+    for k, t in enumerate(touches):
+        if t.kind != "kick" or t.mode != "play_on":
+            continue
+        nxt = touches[k + 1] if k + 1 < len(touches) else None
+        stop = next(((i, m) for i, m in stops if i > t.i), None)
+        stopped = stop is not None and (nxt is None or stop[0] < nxt.i)
+        if not stopped and nxt is not None and (nxt.side, nxt.unum) == (t.side, t.unum):
+            continue  # the same player kicks again: not the run's last kick
+        if stopped:
+            how = "a stoppage for us" if mode_side(stop[1]) == t.side else "a stoppage for them"
+        elif nxt is None:
+            how = "nothing"
+        else:
+            how = "a teammate" if nxt.side == t.side else "an opponent"
+        out.append((t, how))
+    return out
+
+
 class Possession:
     """A run of touches by one side, ended by the other side's touch or a stoppage. start and
     end are frame indices; touches its touches; restart the restart it began with (or None);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What costs goals: every goal of one or many matches classified by how the scorers got the
 ball and how the finish came about, the attacks that ended without a shot, the set plays, the
-kicks at a ball out of reach, and the ball's territory, as ranked tables in text or markdown.
+shots by distance, who had the ball after our kicks, the kicks at a ball out of reach, and the
+ball's territory, as ranked tables in text or markdown.
 
     tools/analysis/goals.py MATCH... [--ours NAME]... [--labels DIR] [--markdown FILE]
                             [--details] [--json FILE]
@@ -86,6 +87,7 @@ class Report:
         self.their_attacks = Tally()
         self.set_plays = {}    # (whose, kind) -> [count, wait total, drop balls, faults, lost]
         self.shots = {}        # (whose, distance bin) -> Tally of how the shots ended
+        self.kicks = {}        # (behaviour, third) -> Tally of who had the ball next
         self.kick_faults = Tally()
         self.faults = Tally()
         self.fault_behaviours = Tally()
@@ -133,6 +135,10 @@ class Report:
                 if whose == "theirs" and t.side in sides:
                     continue  # ours against ours: counted as ours
                 self.shots.setdefault((whose, ev.shot_distance_bin(dist)), Tally()).add(how)
+        for t, how in ev.kick_outcomes(match, facts.touches):
+            if t.side in sides:
+                key = (facts.touch_label(t) or "-", ev.third_of(t.side, t.x))
+                self.kicks.setdefault(key, Tally()).add(how)
         for side, _unum, _i, what, behaviour, dist, _speed in classify.kick_faults(facts):
             if side in sides:
                 reach = "at the edge (< 1.3 m)" if dist < 1.3 else "farther"
@@ -233,6 +239,16 @@ class Report:
                         ["whose", "distance", "shots", "goals", "share", "caught",
                          "the goalie's touch", "hit a field player", "the shooters' again",
                          "out"], rows))
+        if self.kicks:
+            rows = []
+            for (behaviour, third), tally in sorted(self.kicks.items(),
+                                                    key=lambda kv: (-kv[1].total(), kv[0])):
+                n = tally.total()
+                rows.append([behaviour, third, n] +
+                            [pct(tally.counts.get(how, 0), n) for how in ev.KICK_OUTCOMES[:4]])
+            out.append(("Our last kicks in play before another player's touch, by behaviour and "
+                        "third, and who had the ball next",
+                        ["behaviour", "third", "kicks"] + list(ev.KICK_OUTCOMES[:4]), rows))
         if self.kick_faults.total():
             out.append(("Our kicks and catches at a ball out of reach, by behaviour",
                         ["command", "behaviour", "ball", "count"],

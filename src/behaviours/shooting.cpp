@@ -321,7 +321,7 @@ void choose_with_ball()
     if (pass_score > drib)
         chosen = pass_score < shot ? BH_SHOOT : BH_PASS;
     else
-        chosen = drib > shot ? BH_DRIBBLE : BH_SHOOT;
+        chosen = drib > shot || shot <= 0.01 ? BH_DRIBBLE : BH_SHOOT;
     world.decision.current_behaviour = chosen;
     world.decision.redecide = 1;
     if (const BehaviourEntry *e = behaviour_entry(chosen))

@@ -297,7 +297,9 @@ BehaviourId control_choice(const ControlValues &v)
             return s.x > -31.5 ? BH_CLEAR_BALL : BH_SHOOT_OUT;
         return BH_PASS;
     }
-    if (v.shot >= v.drib)
+    // A shot that rates nothing (beyond shootable) is no shot, as in the pass branch above:
+    // otherwise a player under pressure "shoots" at the goal from his own half.
+    if (v.shot >= v.drib && v.shot > 0.01)
         return BH_SHOOT;
     if (is_stopper_or_defender(s.role) && v.drib < 0.4 && s.x < 9.0)
         return BH_SHOOT_OUT;

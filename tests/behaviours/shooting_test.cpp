@@ -170,7 +170,7 @@ TEST(Shooting, BallHolderChoice)
     } cases[] = {
         {0, 8000, BH_DRIBBLE},  // no pass, no shot, an open field
         {45, 8000, BH_SHOOT},   // in front of the goal the dribble is worth nothing
-        {0, 50, BH_SHOOT},      // all three worth nothing: equal dribble and shot shoot
+        {0, 50, BH_DRIBBLE},    // all three worth nothing: a shot rated 0 is none
     };
     for (const Case &c : cases) {
         shooter(c.x, 0);

@@ -305,7 +305,9 @@ int shoot_out_as(bool in_field)
 
 }  // namespace
 
-int shoot_out() { return shoot_out_as(false); }
+// In open play too: from our third a quarter of these kicks rolled over the touchline, a kick-in
+// for them in our half.
+int shoot_out() { return shoot_out_as(true); }
 
 int shoot_out_in_field() { return shoot_out_as(true); }
 

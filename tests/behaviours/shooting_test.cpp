@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "behaviours/shooting.h"
@@ -8,6 +9,7 @@
 #include "skills/kicking.h"
 #include "support/world_fixture.h"
 #include "world/geometry.h"
+#include "world/kick_model.h"
 
 namespace {
 
@@ -148,6 +150,26 @@ TEST(Shooting, ShootOutNeverKicksBackward)
         shooter(-55, 1, body);
         shoot_out();
         EXPECT_NEAR(normalize_angle(world.shot.shot_vector.dir + body), 0.0, 1e-9) << body;
+    }
+}
+
+TEST(Shooting, ShootOutInPlayStopsInsideTheField)
+{
+    // Near the touchline, an opponent straight ahead turns the kick toward the line: the roll
+    // still ends inside it.
+    for (double y : {25.0, -25.0}) {
+        for (unsigned seed : {1u, 2u, 3u}) {
+            shooter(-40, y, 0);
+            add_opp(5, -32, y);
+            std::srand(seed);
+            shoot_out();
+            ASSERT_EQ(world.slots.body_slot.type, CMD_KICK);
+            double a = world.behaviour_target.dir;  // the body faces +x
+            double roll = std::min(kick_acceleration(world.slots.body_slot.kick_power), server_params.ball_speed_max) /
+                          (1.0 - server_params.ball_decay);
+            EXPECT_GT(std::cos(a), 0.0) << y << " seed " << seed;
+            EXPECT_LE(std::fabs(world.field.ball.y + roll * std::sin(a)), 34.0) << y << " seed " << seed;
+        }
     }
 }
 

@@ -316,7 +316,7 @@ int goalie_after_catch_ball()
         if (st.pass_score > PASS_WORTH)
             pass();
         else
-            shoot_out_in_field();
+            shoot_out();
         st.counter--;
         if (st.counter <= 0 || d.redecide) {
             st.phase = AC_BACKING_OFF;

@@ -264,7 +264,12 @@ double keep_roll_in_field(double g, double y, double roll)
     return std::asin(s);
 }
 
-int shoot_out_as(bool in_field)
+}  // namespace
+
+// The hard kick away from the own goal, turned from the opponents in front, its roll kept inside
+// the touchlines: from our third a quarter of these kicks used to roll over the touchline, a
+// kick-in for them in our half.
+int shoot_out()
 {
     world.decision.redecide = 0;
     if (!body_dir_known()) {
@@ -290,11 +295,8 @@ int shoot_out_as(bool in_field)
     if (std::fabs(normalize_angle(a + world.self.body_dir)) > 5 * PI / 6)
         a = normalize_angle(-world.self.body_dir);  // straight toward the opponent goal line
     a = normalize_angle(a);
-    if (in_field) {
-        const BallState &b = world.field.ball;
-        double g = keep_roll_in_field(normalize_angle(a + world.self.body_dir), b.y, full_kick_roll());
-        a = normalize_angle(g - world.self.body_dir);
-    }
+    double g = keep_roll_in_field(normalize_angle(a + world.self.body_dir), world.field.ball.y, full_kick_roll());
+    a = normalize_angle(g - world.self.body_dir);
 
     set_shot({105, a}, "out");
     kick(server_params.maxpower, kick_toward_direction(a).dir);
@@ -302,14 +304,6 @@ int shoot_out_as(bool in_field)
     world.decision.redecide = 1;
     return 0;
 }
-
-}  // namespace
-
-// In open play too: from our third a quarter of these kicks rolled over the touchline, a kick-in
-// for them in our half.
-int shoot_out() { return shoot_out_as(true); }
-
-int shoot_out_in_field() { return shoot_out_as(true); }
 
 void choose_with_ball()
 {

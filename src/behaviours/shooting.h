@@ -7,9 +7,8 @@
 // The behaviours: each places this cycle's commands and notes its kick in world.shot; the
 // decision step ignores what they return. Without body_dir "shoot out" and "clear ball" dribble.
 int shoot();
+// "shoot out" keeps the ball's roll inside the touchlines.
 int shoot_out();
-// "shoot out" from a free kick, where no one presses: the ball kept inside the touchlines.
-int shoot_out_in_field();
 int clear_ball();
 // Where the shot goes, relative to the body: inside the post farther from the keeper (without
 // one, the nearer post).

@@ -404,6 +404,11 @@ bool resting_time()
            (me.stamina < 0.5 * server_params.stamina_max || me.recovery < 0.9);
 }
 
+// The pace of a walk to the home position: a dash of 43, just under the 45 the recovery refills
+// each cycle, where the speed gain alone (0.27) made it 27; in full matches our players ended
+// with most of their stamina unspent.
+double walk_speed() { return 1.6 * sustainable_speed_gain(); }
+
 void set_describe(Vector2 target, double speed)
 {
     positioning_state.target = target;
@@ -431,7 +436,7 @@ int offensive_pos()
     const Formation &f = own_formation();
     double psm = sp.player_speed_max;
     double km = sp.kickable_margin;
-    double g = sustainable_speed_gain();
+    double g = walk_speed();
     Vector2 h = attack_adjust(home_position(f.defence_pos, f.attack_pos));
     double d = vec_distance(own_position(), h);
 
@@ -473,7 +478,7 @@ int defensive_pos()
     const Formation &f = own_formation();
     double psm = sp.player_speed_max;
     double km = sp.kickable_margin;
-    double g = sustainable_speed_gain();
+    double g = walk_speed();
     double ball_x = world.field.ball.x;
     int opponent_first = world.field.ball_situation == BS_OPPONENT_NEAREST;
     Vector2 h = defence_adjust(home_position(f.defence_pos, f.attack_pos));

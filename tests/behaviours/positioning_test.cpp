@@ -331,4 +331,20 @@ TEST_F(Positioning, OffensiveSpeedByRoleAndSituation)
     EXPECT_EQ(positioning_state.speed, 0.0);  // below the recovery threshold: stand
 }
 
+TEST_F(Positioning, AWalkHomeSpendsNoMoreThanTheRecoveryRefills)
+{
+    // A stopper far from home while the opponents have the ball walks: at the dash whose cost
+    // the recovery puts back each cycle, faster than the speed gain alone (0.27).
+    use_test_formation(ROLE_S, {-40.0, 0.0}, {-10.0, 0.0});
+    place_self(-20.0, 20.0, -PI / 2);  // facing home, 20 m away
+    place_ball(0.0, 20.0);
+    world.field.ball_situation = BS_OPPONENT_NEAREST;
+    offensive_pos();
+    double gain = server_params.dash_power_rate * server_params.stamina_inc_max;
+    EXPECT_GT(positioning_state.speed, gain);
+    ASSERT_EQ(body().type, CMD_DASH);
+    EXPECT_GT(body().dash_power, 100.0 * gain);
+    EXPECT_LE(body().dash_power, server_params.stamina_inc_max);
+}
+
 }  // namespace

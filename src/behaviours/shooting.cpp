@@ -267,7 +267,7 @@ double keep_roll_in_field(double g, double y, double roll)
 }  // namespace
 
 // The hard kick away from the own goal, turned from the opponents in front, its roll kept inside
-// the touchlines: from our third a quarter of these kicks used to roll over the touchline, a
+// the touchlines: from our third one in five of these kicks used to roll over the touchline, a
 // kick-in for them in our half.
 int shoot_out()
 {
@@ -317,7 +317,7 @@ void choose_with_ball()
     if (pass_score > drib)
         chosen = pass_score < shot ? BH_SHOOT : BH_PASS;
     else
-        chosen = drib > shot || shot <= 0.01 ? BH_DRIBBLE : BH_SHOOT;
+        chosen = drib > shot || shot <= SHOT_WORTH_NOTHING ? BH_DRIBBLE : BH_SHOOT;
     world.decision.current_behaviour = chosen;
     world.decision.redecide = 1;
     if (const BehaviourEntry *e = behaviour_entry(chosen))

@@ -25,6 +25,9 @@ void choose_with_ball();
 // The trace line of the kicks: world.shot's vector and mode (then "null").
 void describe_shot();
 
+// A shot rated no more than this is none (beyond shootable it rates 0): no choice takes it.
+inline constexpr double SHOT_WORTH_NOTHING = 0.01;
+
 // The values weighed by the choice in play.
 double shot_value();   // rate_shot
 double clear_value();  // rate_clearance

@@ -291,15 +291,14 @@ BehaviourId control_choice(const ControlValues &v)
     if (v.shot >= CLOSE_SHOT_VALUE && s.dir_known && shot_aim_point().dist <= CLOSE_SHOT_RANGE)
         return BH_SHOOT;
     if (v.drib < s.f.passable * v.pass) {
-        if (v.shot >= v.pass && v.shot > 0.01)
+        if (v.shot >= v.pass && v.shot > SHOT_WORTH_NOTHING)
             return BH_SHOOT;
         if (v.pass < v.clear)
             return s.x > -31.5 ? BH_CLEAR_BALL : BH_SHOOT_OUT;
         return BH_PASS;
     }
-    // A shot that rates nothing (beyond shootable) is no shot, as in the pass branch above:
-    // otherwise a player under pressure "shoots" at the goal from his own half.
-    if (v.shot >= v.drib && v.shot > 0.01)
+    // As in the pass branch: else a player under pressure "shoots" from his own half.
+    if (v.shot >= v.drib && v.shot > SHOT_WORTH_NOTHING)
         return BH_SHOOT;
     if (is_stopper_or_defender(s.role) && v.drib < 0.4 && s.x < 9.0)
         return BH_SHOOT_OUT;

@@ -123,6 +123,20 @@ class League(unittest.TestCase):
         r = self.league("--opponent", "statues")
         self.assertEqual(r.returncode, 2)
 
+    def test_lean_matches_and_a_full_disk_stop(self):
+        r = self.league("--matches", "1", "--jobs", "1", "--lean")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        rec = lines(os.path.join(self.out, "results.jsonl"))[0]
+        d = os.path.join(self.out, rec["dir"])
+        self.assertNotIn("replay", rec)
+        self.assertFalse(os.path.exists(os.path.join(d, "replay.html")))
+        self.assertTrue(os.path.exists(os.path.join(d, "result.json")))
+        # No disk has this much free: the league stops before a match starts, its results kept.
+        r = self.league("--matches", "3", "--jobs", "1", "--min-free", "1e12")
+        self.assertEqual(r.returncode, 130, r.stderr)
+        self.assertIn("MB free under", r.stderr + r.stdout)
+        self.assertEqual(len(lines(os.path.join(self.out, "results.jsonl"))), 1)
+
     def test_on_the_real_server(self):
         sys.path.insert(0, os.path.join(REPO, "tools", "match"))
         import rcss

@@ -41,6 +41,10 @@ DEFAULT_STEP = {"pitch": 20, "rcssserver": 100}
 # at once on 15 cores lost 116 of the next 180 to missed cycles; three leagues of 28 started
 # apart lost none in 1400.
 START_GAP_S = 0.3
+# A real-server match of 2 x 1500 cycles leaves about 18 MB (game log 9, the server's text log 6,
+# replay page 2): a league stops before the disk is full, with its results intact.
+MATCH_MB = 25
+DISK_CHECK_S = 5.0
 
 
 class LeagueError(Exception):
@@ -212,6 +216,20 @@ def record_of(settings, out, index, status, wall_s, cpu_s):
     return rec
 
 
+def free_mb(path):
+    st = os.statvfs(path)
+    return st.f_bavail * st.f_frsize / 2**20
+
+
+def lean_match(d):
+    """Drops what a lean league does not keep of an ended match."""
+    for name in ("game.rcl", "replay.html"):
+        try:
+            os.remove(os.path.join(d, name))
+        except FileNotFoundError:
+            pass
+
+
 def public(team):
     """What a results line says of a team."""
     keep = ("choice", "kind", "sha", "dirty", "conf_hash", "name")
@@ -249,6 +267,12 @@ def parse_args(argv):
                     help="the SPRT's false-negative rate (0.05)")
     ap.add_argument("--out", help="directory for everything (default out/league-DATE-TIME/)")
     ap.add_argument("--no-build", action="store_true", help="use the programs as they are built")
+    ap.add_argument("--lean", action="store_true",
+                    help="keep of each ended match its game log and results, not the server's "
+                         "text log and the replay page (about half of its 18 MB)")
+    ap.add_argument("--min-free", type=float, default=1024, metavar="MB",
+                    help="stop when less than this many MB, and 25 MB for each running match, "
+                         "are free under --out (default 1024)")
     ap.add_argument("--build-dir", default=os.path.join(REPO, "build"),
                     help="the working tree's build directory (build/)")
     ap.add_argument("--cache", default=os.path.join(REPO, ".cache", "league"),
@@ -571,8 +595,25 @@ def main(argv):
         say(f"the machine is busy (load {load:.0f} on {cpu_count()} cores): players may miss "
             f"cycles and matches be invalid; fewer --jobs help")
 
+    disk = {"checked": None}
+
+    def should_stop():
+        now = time.monotonic()
+        if not stop and (disk["checked"] is None or now - disk["checked"] >= DISK_CHECK_S):
+            disk["checked"] = now
+            free, need = free_mb(out), a.min_free + MATCH_MB * state["jobs"]
+            if free < need:
+                say(f"stopping: {free:.0f} MB free under {out}, less than the {need:.0f} MB "
+                    f"wanted (--min-free); make room, or play on with --lean, and run the same "
+                    f"command to go on")
+                stop.append("disk")
+        return bool(stop)
+
     def take(rec, appended=False):
         """Appends an ended match; True when the SPRT has decided."""
+        if a.lean:
+            lean_match(os.path.join(out, rec["dir"]))
+            rec.pop("replay", None)
         if not appended:
             results.append(results_path, rec)
         recs.append(rec)
@@ -591,12 +632,12 @@ def main(argv):
                                     state["done_here"], state["jobs"]))
 
     if pending and a.slurm:
-        outcome = slurm.run(out, settings, pending, a, take, tick, lambda: bool(stop), say)
+        outcome = slurm.run(out, settings, pending, a, take, tick, should_stop, say)
     elif pending:
         outcome = local_runner.run(
             pending, lambda: state["jobs"], lambda i: play_command(settings, i, out), lambda i: match_dir(out, i),
             lambda i, status, wall, cpu: take(record_of(settings, out, i, status, wall, cpu)),
-            tick, lambda: bool(stop), START_GAP_S)
+            tick, should_stop, START_GAP_S)
     else:
         outcome = "done"
     Progress.clear()

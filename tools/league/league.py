@@ -271,8 +271,8 @@ def parse_args(argv):
                     help="keep of each ended match its game log and results, not the server's "
                          "text log and the replay page (about half of its 18 MB)")
     ap.add_argument("--min-free", type=float, default=1024, metavar="MB",
-                    help="stop when less than this many MB, and 25 MB for each running match, "
-                         "are free under --out (default 1024)")
+                    help=f"stop when less than this many MB, and {MATCH_MB} MB for each running "
+                         f"match, are free under --out (default 1024)")
     ap.add_argument("--build-dir", default=os.path.join(REPO, "build"),
                     help="the working tree's build directory (build/)")
     ap.add_argument("--cache", default=os.path.join(REPO, ".cache", "league"),

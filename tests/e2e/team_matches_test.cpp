@@ -126,6 +126,10 @@ TEST(TeamMatches, AgainstChasersScoresAndTheGoalieCatchesAndPlaysOut)
     const std::vector<TruthLine> &lines = m.truth.lines;
     ASSERT_FALSE(lines.empty());
     int last = lines.back().cycle;
+    // At the time_over the agents end by themselves: the drill ran out of time, nothing died.
+    ASSERT_NE(lines.back().mode, "time_over")
+        << "score " << lines.back().score[0] << ", " << catches.seen << " catches, " << catches.played_out
+        << " played out by the goalie in two halves, in " << m.dir;
     for (const AgentRun &a : m.agents)
         EXPECT_FALSE(a.ended) << a.name << " ended by cycle " << last << " in " << m.dir;
     EXPECT_GE(lines.back().score[0], 1) << "no goal by cycle " << last << " in " << m.dir;

@@ -55,6 +55,9 @@ int turn(double moment)
     return 1;
 }
 
+// At the stamina threshold a dash spends at most this share of a cycle's recovery.
+constexpr double DASH_FLOOR = 0.5;
+
 int dash(double power)
 {
     if (!body_slot_free() || !valid_number(power) || std::fabs(power) < 0.001)
@@ -68,6 +71,15 @@ int dash(double power)
         double capped = (sp.player_speed_max - drift) / (sp.dash_power_rate * me.effort);
         p = std::clamp(p < 0.0 ? -capped : capped, sp.minpower, sp.maxpower);
     }
+    // A dash that leaves the stamina at or below the threshold costs recovery and effort for the
+    // rest of the half (the server never gives them back): in whole matches our forwards ended
+    // each half at recovery 0.6 and effort 0.67, and scored a third as much in its second part.
+    // Dash only what keeps above it (the recovery refills that much each cycle); at the
+    // threshold, half of what a cycle refills, so that the stamina climbs back over it.
+    double spare = std::max(me.stamina - sp.recover_dec_thr * sp.stamina_max - 1.0, DASH_FLOOR * sp.stamina_inc_max);
+    double cost = p < 0.0 ? 2.0 * -p : p;  // a backward dash costs double
+    if (cost > spare)
+        p = p < 0.0 ? -0.5 * spare : spare;
     CommandSlot &s = world.slots.body_slot;
     s.dash_power = p;
     s.type = CMD_DASH;

@@ -79,15 +79,16 @@ TEST_F(Positioning, GoToPointDashesScaledBySpeed)
 
 TEST_F(Positioning, GoToPointShortOfStaminaNeverRunsFasterThanAsked)
 {
-    // 1000 stamina does not last a full-power run of 30 m: the speed may drop, never rise.
+    // 2800 stamina does not last a full-power run of 80 m: the speed may drop, never rise.
     struct Case {
         double stamina, speed, distance;
         double power;  // 0: no dash
     } cases[] = {
         {8000, 0.3, 30, 30.0},                     // enough stamina: as asked
         {1000, 0.0, 30, 0.0},                      // asked to stand: stays standing
-        {1000, 0.3, 30, 30.0},                     // walking stays walking
-        {1000, 1.05, 80, 100.0 * (6.0 + 45) / 80}, // a long run is slowed to what stamina gives
+        {2800, 0.3, 30, 30.0},                     // walking stays walking
+        {2800, 1.05, 80, 100.0 * (16.8 + 45) / 80}, // a long run is slowed to what stamina gives
+        {1000, 0.3, 30, 22.5},  // below the recovery threshold: less than a cycle refills
     };
     for (const Case &c : cases) {
         SetUp();

@@ -99,6 +99,34 @@ TEST(Primitives, DashClipsAndCapsSpeed)
     }
 }
 
+// A dash never takes the stamina down to the threshold below which recovery and effort are lost
+// for the rest of the half (2400 of 8000 here); below it, it spends less than a cycle refills.
+TEST(Primitives, DashKeepsStaminaAboveTheRecoveryThreshold)
+{
+    struct Case {
+        double stamina, power;
+        int placed;
+        double written;
+    } cases[] = {
+        {8000, 100, 1, 100},
+        {2501, 100, 1, 100},   // 2401 left
+        {2450, 100, 1, 49},    // what keeps it at 2401
+        {2450, -100, 1, -24.5},  // backward, at double cost
+        {2450, 30, 1, 30},
+        {2401, 100, 1, 22.5},  // at the threshold: half a cycle's recovery, so it climbs back
+        {1000, 100, 1, 22.5},
+        {1000, -100, 1, -11.25},
+    };
+    for (const Case &c : cases) {
+        fresh_world();
+        world.self.stamina = c.stamina;
+        EXPECT_EQ(dash(c.power), c.placed) << c.stamina << " " << c.power;
+        if (c.placed) {
+            EXPECT_NEAR(body().dash_power, c.written, 1e-9) << c.stamina << " " << c.power;
+        }
+    }
+}
+
 TEST(Primitives, KickNegativePowerTurnsTheDirectionAndLimitsPower)
 {
     struct Case {

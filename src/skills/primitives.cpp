@@ -5,6 +5,7 @@
 
 #include "init/server_params.h"
 #include "skills/kicking.h"
+#include "world/body_model.h"
 #include "world/ball_control.h"
 #include "world/geometry.h"
 #include "world/kick_model.h"
@@ -77,9 +78,9 @@ int dash(double power)
     // Dash only what keeps above it (the recovery refills that much each cycle); at the
     // threshold, half of what a cycle refills, so that the stamina climbs back over it.
     double spare = std::max(me.stamina - sp.recover_dec_thr * sp.stamina_max - 1.0, DASH_FLOOR * sp.stamina_inc_max);
-    double cost = p < 0.0 ? 2.0 * -p : p;  // a backward dash costs double
+    double cost = dash_stamina_cost(p);
     if (cost > spare)
-        p = p < 0.0 ? -0.5 * spare : spare;
+        p *= spare / cost;
     CommandSlot &s = world.slots.body_slot;
     s.dash_power = p;
     s.type = CMD_DASH;

@@ -167,6 +167,8 @@ PolarVector own_motion()
     return {d, a};
 }
 
+double dash_stamina_cost(double power) { return power < 0.0 ? -2.0 * power : power; }
+
 void update_stamina_model()
 {
     const ServerParams &s = server_params;
@@ -181,9 +183,7 @@ void update_stamina_model()
     if (stamina < max * s.recover_dec_thr)
         me.recovery = std::max(recovery - s.recover_dec, s.recover_min);
     const CommandSlot &cmd = world.slots.body_slot;
-    double cost = cmd.type == CMD_DASH ? cmd.dash_power : 0.0;
-    if (cost < 0.0)
-        cost = 2.0 * std::fabs(cost);  // a backward dash costs double
+    double cost = cmd.type == CMD_DASH ? dash_stamina_cost(cmd.dash_power) : 0.0;
     stamina = stamina < cost ? 0.0 : stamina - cost;
     me.stamina = std::min(stamina + recovery * s.stamina_inc_max, max);
 }

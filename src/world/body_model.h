@@ -32,5 +32,6 @@ double stop_dash_power();             // dash_power_for(0)
 double turn_moment_for(double angle); // clamped
 // Stamina is left for full-power dashes over this many cycles, net of the recovery.
 bool stamina_allows(int cycles);
+double dash_stamina_cost(double power);  // a backward dash costs double
 // The speed a dash adds per cycle on the stamina recovered in one cycle.
 double sustainable_speed_gain();

@@ -104,26 +104,22 @@ TEST(Primitives, DashClipsAndCapsSpeed)
 TEST(Primitives, DashKeepsStaminaAboveTheRecoveryThreshold)
 {
     struct Case {
-        double stamina, power;
-        int placed;
-        double written;
+        double stamina, power, written;
     } cases[] = {
-        {8000, 100, 1, 100},
-        {2501, 100, 1, 100},   // 2401 left
-        {2450, 100, 1, 49},    // what keeps it at 2401
-        {2450, -100, 1, -24.5},  // backward, at double cost
-        {2450, 30, 1, 30},
-        {2401, 100, 1, 22.5},  // at the threshold: half a cycle's recovery, so it climbs back
-        {1000, 100, 1, 22.5},
-        {1000, -100, 1, -11.25},
+        {8000, 100, 100},
+        {2501, 100, 100},   // 2401 left
+        {2450, 100, 49},    // what keeps it at 2401
+        {2450, -100, -24.5},  // backward, at double cost
+        {2450, 30, 30},
+        {2401, 100, 22.5},  // at the threshold: half a cycle's recovery, so it climbs back
+        {1000, 100, 22.5},
+        {1000, -100, -11.25},
     };
     for (const Case &c : cases) {
         fresh_world();
         world.self.stamina = c.stamina;
-        EXPECT_EQ(dash(c.power), c.placed) << c.stamina << " " << c.power;
-        if (c.placed) {
-            EXPECT_NEAR(body().dash_power, c.written, 1e-9) << c.stamina << " " << c.power;
-        }
+        EXPECT_EQ(dash(c.power), 1) << c.stamina << " " << c.power;
+        EXPECT_NEAR(body().dash_power, c.written, 1e-9) << c.stamina << " " << c.power;
     }
 }
 

@@ -5,8 +5,8 @@
 
 #include "init/server_params.h"
 #include "skills/kicking.h"
-#include "world/body_model.h"
 #include "world/ball_control.h"
+#include "world/body_model.h"
 #include "world/geometry.h"
 #include "world/kick_model.h"
 #include "world/world_state.h"
